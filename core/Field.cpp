@@ -1,0 +1,48 @@
+#include "Field.h"
+
+#include <cstdlib>
+
+CellBuffer Cells{};
+CellBuffer NextCells{};
+
+const std::int32_t GridSize = FieldSize;
+bool StopFlag = false;
+std::int32_t Iteration = 0;
+std::int32_t StepDelay = 0;
+std::int32_t ColorScale = 5000;
+
+std::int32_t SweepX = 0, SweepY = 0;
+std::int32_t ScanX = 0, ScanY = 0;
+std::int32_t WrappedX = 0, WrappedY = 0;
+std::int32_t NeighborCount = 0;
+
+void FillField(std::int32_t kind) {
+    for (int x = 0; x < FieldSize; ++x) {
+        for (int y = 0; y < FieldSize; ++y) {
+            switch (kind) {
+                case FillDead:
+                    Cells[x][y] = 0;
+                    break;
+                case FillAlive:
+                    Cells[x][y] = 1;
+                    break;
+                case FillRandom:
+                    Cells[x][y] = RandomBelow(2);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+}
+
+std::int32_t RandomBelow(std::int32_t n) {
+    if (n == 0) {
+        return 0;
+    }
+    return std::rand() % n;
+}
+
+void ToggleCell(std::int32_t x, std::int32_t y) {
+    Cells[x][y] = Cells[x][y] == 0 ? 1 : 0;
+}
