@@ -1,0 +1,85 @@
+// An image control that owns its picture and can draw it see-through.
+//
+// With Transparent set, every pixel equal in all 24 bits to the picture's
+// bottom-left pixel is left out, so whatever lies below the control shows
+// there. Drawing on the canvas changes the picture only and marks the control
+// for repaint; the window shows it the next time it processes its events.
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include "AgeColor.h"
+
+class TImage;
+
+struct TPen {
+    ::Color Color = 0x00000000;
+};
+
+struct TBrush {
+    ::Color Color = 0x00FFFFFF;
+};
+
+// A solid one-pixel pen that outlines and a solid brush that fills, drawing
+// colors unchanged onto the image's picture.
+class TCanvas {
+  public:
+    explicit TCanvas(TImage& image) : image_(image) {}
+
+    TPen Pen;
+    TBrush Brush;
+
+    // Outlines columns left..right-1 and rows top..bottom-1 with the pen and
+    // fills the inside with the brush; right and bottom are excluded.
+    void Rectangle(int left, int top, int right, int bottom);
+
+  private:
+    TImage& image_;
+};
+
+class TImage : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QPixmap picture READ pictureAsPixmap WRITE setPicture)
+    Q_PROPERTY(bool transparent READ Transparent WRITE setTransparent)
+
+  public:
+    explicit TImage(QWidget* parent = nullptr);
+
+    const QImage& Picture() const { return picture_; }
+    void setPicture(const QPixmap& picture);
+    // Gives this image its own deep copy of the source's picture and its
+    // see-through setting; no later drawing here reaches the source.
+    void AssignPicture(const TImage& source);
+
+    bool Transparent() const { return transparent_; }
+    void setTransparent(bool transparent);
+
+    TCanvas Canvas{*this};
+
+  signals:
+    // Any mouse button pressed on the image, the second press of a double
+    // click included; x and y are in picture pixels.
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+  private:
+    friend class TCanvas;
+
+    QPixmap pictureAsPixmap() const { return QPixmap::fromImage(picture_); }
+    void TakePicture(QImage picture);
+    // Fills a clipped rectangle of the picture and of its see-through copy.
+    void Fill(const QRect& area, ::Color color);
+    QRgb SeeThroughKey() const;
+    void RebuildShown();
+
+    QImage picture_;  // the picture itself, opaque RGB
+    QImage shown_;    // what is drawn: the picture with key pixels made clear
+    bool transparent_ = false;
+    bool shownStale_ = true;
+};

@@ -1,0 +1,640 @@
+// The main window on Qt's offscreen platform: its layout, the composition of
+// its three layers, the shake, and every command, idle and during a run.
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QtTest>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include "AgeColor.h"
+#include "Field.h"
+#include "FieldPainter.h"
+#include "RunLoop.h"
+#include "TApplication.h"
+#include "Unit1.h"
+
+namespace {
+
+constexpr QRgb WindowColor = 0xFFD1DFE0;
+constexpr QPoint ImageOrigin(20, 20);
+
+QImage StoredPhotograph() {
+    return QImage(":/vivlings/background.bmp").convertToFormat(QImage::Format_RGB32);
+}
+
+// Runs action inside the run loop's event processing once Iteration has
+// reached generation: between two ticks, as a user's click would arrive.
+void AtGeneration(int generation, const std::function<void()>& action) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [generation, action] {
+            if (Iteration >= generation) {
+                action();
+            } else {
+                AtGeneration(generation, action);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void Click(QPushButton* button) {
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// A press and release at a position of the overlay, (0, 0) included, which
+// QTest would take for the widget's center.
+void Press(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    const QPointF local(at);
+    const QPointF global(Form1->ImageGOL->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+    QApplication::sendEvent(Form1->ImageGOL, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(Form1->ImageGOL, &release);
+}
+
+// The positions a shake takes the window to from start, in order.
+QList<QPoint> ShakePositions(QPoint start) {
+    QList<QPoint> positions;
+    QPoint at = start;
+    for (int pass = 0; pass < 5; ++pass) {
+        for (int d = 10; d >= 1; --d) {
+            for (const QPoint step : {QPoint(0, d), QPoint(d, 0), QPoint(0, -d), QPoint(-d, 0)}) {
+                at += step;
+                positions.append(at);
+            }
+        }
+    }
+    return positions;
+}
+
+// The screen color of a cell's square, read from the overlay's picture.
+QRgb SquareColor(int x, int y) {
+    return Form1->ImageGOL->Picture().pixel(5 * x + 2, 5 * y + 2);
+}
+
+QRgb Rgb(Color color) {
+    return qRgb(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+int LiveCells() {
+    return int(std::count_if(&Cells[0][0], &Cells[0][0] + FieldSize * FieldSize,
+                             [](CellValue v) { return v > 0; }));
+}
+
+// Records every position the window takes.
+class MoveRecorder : public QObject {
+  public:
+    explicit MoveRecorder(QWidget* window) { window->installEventFilter(this); }
+    QList<QPoint> positions;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move) {
+            positions.append(static_cast<QWidget*>(watched)->pos());
+        }
+        return false;
+    }
+};
+
+// Closes and remembers every error box that opens.
+class ErrorBoxes : public QObject {
+  public:
+    ErrorBoxes() {
+        timer_.callOnTimeout([this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts.append(box->text());
+                box->accept();
+            }
+        });
+        timer_.start(5);
+    }
+    QStringList texts;
+
+  private:
+    QTimer timer_;
+};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void LayoutHoldsTheDesignedValues_data();
+    void LayoutHoldsTheDesignedValues();
+    void WindowHoldsItsDesignedValues();
+    void TabMovesThroughTheControlsInOrder();
+    void IconShowsThePatterns();
+
+    void UnpaintedOverlayShowsThePhotographAlone();
+    void LayersComposeWithRedSeeThrough();
+
+    void ShakeVisitsTwoHundredPositionsAndReturns();
+    void ShowingSeedsAndFillsOnce();
+
+    void StepCountsAndShowsTheGeneration();
+    void StopWhileIdleChangesNothing();
+    void ResetKeepsTheCountShownUntilTheNextTick();
+    void ResetsFillByKind();
+    void SliderSetsThePause();
+    void ReColorSpreadsTheRampOverTheGenerations();
+    void ReColorRightAfterResetUsesScaleOne();
+    void IterationStopsAtItsLargestValue();
+
+    void PressesToggleTheCellUnderThem_data();
+    void PressesToggleTheCellUnderThem();
+    void PressesThatNameNoCellDoNothing();
+    void SecondPressMakesACellOne();
+
+    void StopEndsARun();
+    void StepDuringARunAddsOneGeneration();
+    void RunDuringARunKeepsOneLoop();
+    void StopAndRunInOnePassKeepRunning();
+    void ResetDuringARunStartsOverFromOne();
+    void SliderAndPressActBetweenTicks();
+    void CloseDuringARunEndsIt();
+
+    void ErrorInAHandlerIsShownAndPassedOver();
+    void ErrorDuringStartUpIsShownAndEndsTheProgram();
+
+  private:
+    std::unique_ptr<TForm1> window_;
+};
+
+void MainWindowTest::init() {
+    StopFlag = false;
+    StepDelay = 0;
+    window_ = std::make_unique<TForm1>();
+}
+
+void MainWindowTest::cleanup() {
+    window_.reset();
+    QCoreApplication::processEvents();  // drop actions of a test that ended early
+}
+
+void MainWindowTest::LayoutHoldsTheDesignedValues_data() {
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Label1") << "TForm1" << QRect(576, 24, 43, 13) << "Iterations";
+    QTest::newRow("Label2") << "TForm1" << QRect(544, 72, 100, 13) << "Fast ----------------- Slow";
+    QTest::newRow("ImageBackground") << "TForm1" << QRect(20, 20, 500, 501) << "";
+    QTest::newRow("ImageGOL") << "TForm1" << QRect(20, 20, 500, 501) << "";
+    QTest::newRow("ButtonRun") << "TForm1" << QRect(560, 144, 75, 25) << "Run";
+    QTest::newRow("ButtonStep") << "TForm1" << QRect(560, 184, 75, 25) << "Step";
+    QTest::newRow("ButtonStop") << "TForm1" << QRect(560, 224, 75, 25) << "Stop";
+    QTest::newRow("GroupBoxReset") << "TForm1" << QRect(552, 272, 92, 137) << " Reset ";
+    QTest::newRow("ButtonRandom") << "GroupBoxReset" << QRect(8, 16, 75, 25) << "Random";
+    QTest::newRow("ButtonDead") << "GroupBoxReset" << QRect(8, 56, 75, 25) << "Dead";
+    QTest::newRow("ButtonAlive") << "GroupBoxReset" << QRect(8, 96, 75, 25) << "Alive";
+    QTest::newRow("EditIterations") << "TForm1" << QRect(568, 40, 57, 21) << " 0";
+    QTest::newRow("TrackBar1") << "TForm1" << QRect(536, 88, 113, 33) << "";
+    QTest::newRow("ButtonReColor") << "TForm1" << QRect(560, 440, 75, 25) << "Re-Color";
+}
+
+void MainWindowTest::LayoutHoldsTheDesignedValues() {
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+    const auto* control = window_->findChild<QWidget*>(QTest::currentDataTag());
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    QCOMPARE(control->geometry(), geometry);
+    QString shown;
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        shown = label->text();
+    } else if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+        shown = button->text();
+    } else if (const auto* group = qobject_cast<const QGroupBox*>(control)) {
+        shown = group->title();
+    } else if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
+        shown = edit->text();
+    }
+    QCOMPARE(shown, text);
+    QCOMPARE(control->font(), window_->font());
+}
+
+void MainWindowTest::WindowHoldsItsDesignedValues() {
+    QCOMPARE(window_->windowTitle(),
+             QString(" Vivlings - with a Background - Colored by Age - Shaken"));
+    QCOMPARE(window_->pos(), QPoint(183, 38));
+    QCOMPARE(window_->size(), QSize(662, 541));
+    QCOMPARE(window_->palette().color(QPalette::Window).rgb(), WindowColor);
+    QVERIFY(window_->autoFillBackground());
+    QCOMPARE(window_->font().family(), QString("MS Sans Serif"));
+    QCOMPARE(window_->font().pointSize(), 8);
+
+    const QSlider* slider = window_->TrackBar1;
+    QCOMPARE(slider->orientation(), Qt::Horizontal);
+    QCOMPARE(slider->minimum(), 0);
+    QCOMPARE(slider->maximum(), 200);
+    QCOMPARE(slider->value(), 0);
+    QCOMPARE(slider->tickInterval(), 50);
+    QCOMPARE(slider->tickPosition(), QSlider::TicksBelow);
+    QCOMPARE(slider->singleStep(), 1);
+    QCOMPARE(slider->pageStep(), 2);
+
+    QVERIFY(window_->ImageBackground->Transparent());
+    QVERIFY(window_->ImageGOL->Transparent());
+    // The overlay lies above the photograph.
+    const QObjectList& children = window_->children();
+    QVERIFY(children.indexOf(window_->ImageGOL) > children.indexOf(window_->ImageBackground));
+}
+
+void MainWindowTest::TabMovesThroughTheControlsInOrder() {
+    const QList<QWidget*> expected = {
+        window_->ButtonRun,      window_->ButtonStep, window_->ButtonStop,
+        window_->ButtonRandom,   window_->ButtonDead, window_->ButtonAlive,
+        window_->EditIterations, window_->TrackBar1,  window_->ButtonReColor};
+    QList<QWidget*> chain;
+    QWidget* widget = window_->ButtonRun;
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus) {
+            chain.append(widget);
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != window_->ButtonRun);
+    QCOMPARE(chain, expected);
+}
+
+void MainWindowTest::IconShowsThePatterns() {
+    const QImage icon = window_->windowIcon().pixmap(32, 32).toImage();
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QCOMPARE(icon.pixel(6, 5), qRgb(0, 255, 0));      // beehive
+    QCOMPARE(icon.pixel(21, 8), qRgb(255, 0, 255));   // plus, center
+    QCOMPARE(icon.pixel(9, 17), qRgb(255, 0, 0));     // beacon
+    QCOMPARE(icon.pixel(18, 17), qRgb(0, 255, 255));  // glider
+    QCOMPARE(icon.pixel(0, 0), qRgb(0, 0, 0));
+    QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage(), icon);
+}
+
+void MainWindowTest::UnpaintedOverlayShowsThePhotographAlone() {
+    const QImage grab = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage photograph = StoredPhotograph();
+    QCOMPARE(grab.copy(QRect(ImageOrigin, QSize(500, 500))), photograph.copy(0, 0, 500, 500));
+}
+
+void MainWindowTest::LayersComposeWithRedSeeThrough() {
+    const QImage photograph = StoredPhotograph();
+    FillField(FillAlive);
+    ColorScale = 5000;
+    Cells[0][0] = 0;     // dead: see-through
+    Cells[1][0] = 3570;  // an age color that is exactly the see-through red
+    Cells[2][0] = 3;     // blue 1: opaque
+    PaintAll();
+    window_->ImageGOL->Canvas.Pen.Color = window_->ImageGOL->Canvas.Brush.Color = 0x000000FE;
+    window_->ImageGOL->Canvas.Rectangle(15, 0, 20, 5);  // next to red: opaque
+
+    const QImage grab = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto screen = [&grab](int x, int y) { return grab.pixel(ImageOrigin + QPoint(x, y)); };
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            QCOMPARE(screen(x, y), photograph.pixel(x, y));
+            QCOMPARE(screen(5 + x, y), photograph.pixel(5 + x, y));
+            QCOMPARE(screen(10 + x, y), qRgb(0, 0, 1));
+            QCOMPARE(screen(15 + x, y), qRgb(0xFE, 0, 0));
+        }
+    }
+    QCOMPARE(screen(250, 250), qRgb(0, 0, 0));
+    for (int x = 20; x <= 519; ++x) {
+        QCOMPARE(grab.pixel(x, 520), WindowColor);  // below the field
+    }
+    QCOMPARE(window_->ImageBackground->Picture(), photograph);  // never drawn on
+}
+
+void MainWindowTest::ShakeVisitsTwoHundredPositionsAndReturns() {
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->move(300, 200);
+    const MoveRecorder recorder(window_.get());
+    Click(window_->ButtonDead);
+    QCOMPARE(recorder.positions, ShakePositions({300, 200}));
+    QCOMPARE(window_->pos(), QPoint(300, 200));
+
+    window_->showMinimized();
+    Click(window_->ButtonRandom);
+    window_->showNormal();
+    QCOMPARE(window_->pos(), QPoint(300, 200));
+}
+
+void MainWindowTest::ShowingSeedsAndFillsOnce() {
+    FillField(FillDead);
+    Iteration = 12;
+    const MoveRecorder recorder(window_.get());
+    window_->show();
+    QCOMPARE(Iteration, 0);
+    // The reset's shake, before the window is up, after the move to its place.
+    QVERIFY(recorder.positions.size() >= 200);
+    QCOMPARE(recorder.positions.mid(recorder.positions.size() - 200), ShakePositions({183, 38}));
+    QCOMPARE(window_->pos(), QPoint(183, 38));
+    const int live = LiveCells();
+    QVERIFY2(live > 4000 && live < 6000, qPrintable(QString::number(live)));
+    QCOMPARE(SquareColor(50, 50), Cells[50][50] ? qRgb(0, 0, 0) : qRgb(255, 0, 0));
+    QCOMPARE(window_->EditIterations->text(), QString(" 0"));
+
+    const std::vector<CellValue> field(&Cells[0][0], &Cells[0][0] + FieldSize * FieldSize);
+    window_->showMinimized();
+    window_->showNormal();
+    QVERIFY(std::equal(field.begin(), field.end(), &Cells[0][0]));  // no second reset
+}
+
+void MainWindowTest::StepCountsAndShowsTheGeneration() {
+    ResetField(FillDead);
+    Press({50, 50});
+    Press({55, 50});
+    Press({60, 50});  // a blinker across cells (10..12, 10)
+    Click(window_->ButtonStep);
+    QCOMPARE(Iteration, 1);
+    QCOMPARE(window_->EditIterations->text(), QString("1"));
+    QCOMPARE(Cells[11][9], 1);
+    QCOMPARE(SquareColor(11, 9), qRgb(0, 0, 0));
+    QCOMPARE(SquareColor(10, 10), qRgb(255, 0, 0));
+    QVERIFY(StopFlag);
+    Click(window_->ButtonStep);
+    QCOMPARE(window_->EditIterations->text(), QString("2"));
+    QCOMPARE(Cells[10][10], 2);
+}
+
+void MainWindowTest::StopWhileIdleChangesNothing() {
+    ResetField(FillRandom);
+    const QImage before = window_->ImageGOL->Picture().copy();
+    Click(window_->ButtonStop);
+    QVERIFY(StopFlag);
+    QCOMPARE(Iteration, 0);
+    QCOMPARE(window_->ImageGOL->Picture(), before);
+    Click(window_->ButtonStep);
+    QCOMPARE(Iteration, 1);
+}
+
+void MainWindowTest::ResetKeepsTheCountShownUntilTheNextTick() {
+    ResetField(FillRandom);
+    for (int i = 0; i < 80; ++i) {
+        Tick();
+    }
+    ColorScale = 80;
+    QCOMPARE(window_->EditIterations->text(), QString("80"));
+    Click(window_->ButtonRandom);
+    QCOMPARE(Iteration, 0);
+    QCOMPARE(ColorScale, 5000);
+    QCOMPARE(window_->EditIterations->text(), QString("80"));
+    Click(window_->ButtonStep);
+    QCOMPARE(window_->EditIterations->text(), QString("1"));
+}
+
+void MainWindowTest::ResetsFillByKind() {
+    Click(window_->ButtonAlive);
+    QCOMPARE(LiveCells(), 10000);
+    QCOMPARE(SquareColor(99, 99), qRgb(0, 0, 0));
+    Click(window_->ButtonDead);
+    QCOMPARE(LiveCells(), 0);
+    QCOMPARE(SquareColor(99, 99), qRgb(255, 0, 0));
+    Click(window_->ButtonRandom);
+    QVERIFY(LiveCells() > 4000 && LiveCells() < 6000);
+}
+
+void MainWindowTest::SliderSetsThePause() {
+    window_->show();
+    window_->TrackBar1->setFocus();
+    QTest::keyClick(window_->TrackBar1, Qt::Key_Right);
+    QCOMPARE(StepDelay, 1);
+    QTest::keyClick(window_->TrackBar1, Qt::Key_PageUp);
+    QCOMPARE(StepDelay, 3);
+    QTest::keyClick(window_->TrackBar1, Qt::Key_End);
+    QCOMPARE(StepDelay, 200);
+}
+
+void MainWindowTest::ReColorSpreadsTheRampOverTheGenerations() {
+    ResetField(FillRandom);
+    for (int i = 0; i < 250; ++i) {
+        Click(window_->ButtonStep);
+    }
+    Click(window_->ButtonReColor);
+    QCOMPARE(ColorScale, 250);
+    int checked = 0;
+    for (int x = 0; x < FieldSize; ++x) {
+        for (int y = 0; y < FieldSize; ++y) {
+            if (Cells[x][y] > 0) {
+                QCOMPARE(SquareColor(x, y), Rgb(AgeColor(Cells[x][y], 250)));
+                ++checked;
+            }
+        }
+    }
+    QVERIFY(checked > 0);
+    Click(window_->ButtonDead);
+    QCOMPARE(ColorScale, 5000);
+}
+
+void MainWindowTest::ReColorRightAfterResetUsesScaleOne() {
+    const ErrorBoxes boxes;
+    ResetField(FillRandom);
+    Click(window_->ButtonReColor);
+    QCOMPARE(ColorScale, 1);
+    for (int x = 0; x < FieldSize; ++x) {
+        if (Cells[x][0] > 0) {
+            QCOMPARE(SquareColor(x, 0), qRgb(255, 0, 255));  // the newest cells' magenta
+        }
+    }
+    Click(window_->ButtonStep);
+    QCOMPARE(Iteration, 1);
+    QCOMPARE(window_->EditIterations->text(), QString("1"));
+    QCOMPARE(boxes.texts, QStringList());
+}
+
+void MainWindowTest::IterationStopsAtItsLargestValue() {
+    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    ResetField(FillDead);
+    Press({50, 50});
+    Press({55, 50});
+    Press({60, 50});
+    Iteration = largest - 1;
+    Click(window_->ButtonStep);
+    Click(window_->ButtonStep);
+    QCOMPARE(Iteration, largest);
+    QCOMPARE(window_->EditIterations->text(), QString("2147483647"));
+    QCOMPARE(Cells[10][10], largest);  // born in the generation at the limit
+}
+
+void MainWindowTest::PressesToggleTheCellUnderThem_data() {
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<int>("cellX");
+    QTest::addColumn<int>("cellY");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("top left") << QPoint(0, 0) << 0 << 0 << Qt::LeftButton;
+    QTest::newRow("(7, 13)") << QPoint(7, 13) << 1 << 2 << Qt::LeftButton;
+    QTest::newRow("bottom right") << QPoint(499, 499) << 99 << 99 << Qt::LeftButton;
+    QTest::newRow("right button") << QPoint(7, 13) << 1 << 2 << Qt::RightButton;
+    QTest::newRow("middle button") << QPoint(250, 250) << 50 << 50 << Qt::MiddleButton;
+}
+
+void MainWindowTest::PressesToggleTheCellUnderThem() {
+    QFETCH(QPoint, at);
+    QFETCH(int, cellX);
+    QFETCH(int, cellY);
+    QFETCH(Qt::MouseButton, button);
+    ResetField(FillDead);
+    Press(at, button);
+    QCOMPARE(LiveCells(), 1);
+    QCOMPARE(Cells[cellX][cellY], 1);
+    QCOMPARE(SquareColor(cellX, cellY), qRgb(0, 0, 0));
+    Press(at, button);
+    QCOMPARE(LiveCells(), 0);
+    QCOMPARE(SquareColor(cellX, cellY), qRgb(255, 0, 0));
+}
+
+void MainWindowTest::PressesThatNameNoCellDoNothing() {
+    ResetField(FillDead);
+    const QImage before = window_->ImageGOL->Picture().copy();
+    for (const QPoint at : {QPoint(0, 500), QPoint(499, 500)}) {
+        Press(at);
+    }
+    // Positions outside the image arrive while a press on it is held.
+    for (const QPoint at : {QPoint(-1, 10), QPoint(10, -1), QPoint(500, 10), QPoint(-40, -40)}) {
+        window_->ImageGOLMouseDown(Qt::RightButton, Qt::NoModifier, at.x(), at.y());
+    }
+    QCOMPARE(LiveCells(), 0);
+    QCOMPARE(window_->ImageGOL->Picture(), before);
+}
+
+void MainWindowTest::SecondPressMakesACellOne() {
+    ResetField(FillDead);
+    Cells[1][2] = 57;
+    QTest::mouseDClick(window_->ImageGOL, Qt::LeftButton, Qt::NoModifier, {7, 13});
+    QCOMPARE(Cells[1][2], 0);
+    QTest::mouseDClick(window_->ImageGOL, Qt::LeftButton, Qt::NoModifier, {7, 13});
+    QCOMPARE(Cells[1][2], 1);
+}
+
+void MainWindowTest::StopEndsARun() {
+    ResetField(FillRandom);
+    AtGeneration(3, [this] { Click(window_->ButtonStop); });
+    Click(window_->ButtonRun);  // returns when the run has ended
+    QCOMPARE(Iteration, 3);
+    QCOMPARE(window_->EditIterations->text(), QString("3"));
+    QVERIFY(!RunInProgress());
+}
+
+void MainWindowTest::StepDuringARunAddsOneGeneration() {
+    ResetField(FillRandom);
+    AtGeneration(3, [this] { Click(window_->ButtonStep); });
+    Click(window_->ButtonRun);
+    QCOMPARE(Iteration, 4);
+    QCOMPARE(window_->EditIterations->text(), QString("4"));
+}
+
+void MainWindowTest::RunDuringARunKeepsOneLoop() {
+    ResetField(FillRandom);
+    AtGeneration(2, [this] {
+        Click(window_->ButtonRun);  // returns at once: the running loop goes on
+        QVERIFY(RunInProgress());
+        QCOMPARE(Iteration, 2);
+    });
+    AtGeneration(5, [this] { Click(window_->ButtonStop); });
+    Click(window_->ButtonRun);
+    QCOMPARE(Iteration, 5);
+    QVERIFY(!RunInProgress());
+}
+
+void MainWindowTest::StopAndRunInOnePassKeepRunning() {
+    ResetField(FillRandom);
+    AtGeneration(2, [this] {
+        Click(window_->ButtonStop);
+        Click(window_->ButtonRun);
+    });
+    AtGeneration(6, [this] { Click(window_->ButtonStop); });
+    Click(window_->ButtonRun);
+    QCOMPARE(Iteration, 6);
+}
+
+void MainWindowTest::ResetDuringARunStartsOverFromOne() {
+    ResetField(FillRandom);
+    MoveRecorder recorder(window_.get());
+    window_->show();
+    recorder.positions.clear();
+    int movesAtReset = -1;
+    AtGeneration(4, [&] {
+        Click(window_->ButtonAlive);
+        movesAtReset = int(recorder.positions.size());
+        QCOMPARE(Iteration, 0);
+        QCOMPARE(LiveCells(), 10000);
+        QCOMPARE(window_->EditIterations->text(), QString("4"));
+        AtGeneration(1, [this] {
+            QCOMPARE(Iteration, 1);
+            QCOMPARE(window_->EditIterations->text(), QString("1"));
+            QCOMPARE(LiveCells(), 0);  // the all-alive field died in one generation
+            Click(window_->ButtonStop);
+        });
+    });
+    Click(window_->ButtonRun);
+    QCOMPARE(movesAtReset, 200);
+    QCOMPARE(Iteration, 1);
+}
+
+void MainWindowTest::SliderAndPressActBetweenTicks() {
+    ResetField(FillDead);
+    AtGeneration(2, [this] {
+        QTest::keyClick(window_->TrackBar1, Qt::Key_PageUp);
+        QCOMPARE(StepDelay, 2);
+        Press({7, 13});
+        QCOMPARE(Cells[1][2], 1);
+        QCOMPARE(SquareColor(1, 2), qRgb(0, 0, 0));
+        AtGeneration(3, [this] {
+            QCOMPARE(Cells[1][2], 0);  // a lone cell dies in the next generation
+            QCOMPARE(SquareColor(1, 2), qRgb(255, 0, 0));
+            Click(window_->ButtonStop);
+        });
+    });
+    Click(window_->ButtonRun);
+    QCOMPARE(Iteration, 3);
+}
+
+void MainWindowTest::CloseDuringARunEndsIt() {
+    window_->show();
+    ResetField(FillRandom);
+    AtGeneration(3, [this] { window_->close(); });
+    Click(window_->ButtonRun);
+    QCOMPARE(Iteration, 3);
+    QVERIFY(!window_->isVisible());
+    QVERIFY(!RunInProgress());
+}
+
+void MainWindowTest::ErrorInAHandlerIsShownAndPassedOver() {
+    const ErrorBoxes boxes;
+    ResetField(FillDead);
+    QPushButton faulty;
+    connect(&faulty, &QPushButton::clicked, [] { throw DivisionByZero(); });
+    Click(&faulty);
+    QTRY_COMPARE(boxes.texts, QStringList{"Division by zero"});
+    Click(window_->ButtonStep);  // the program goes on
+    QCOMPARE(Iteration, 1);
+}
+
+void MainWindowTest::ErrorDuringStartUpIsShownAndEndsTheProgram() {
+    auto* application = static_cast<TApplication*>(qApp);
+    const ErrorBoxes boxes;
+    int ranOn = 0;
+    QCOMPARE(application->Run([&] {
+        ++ranOn;
+        throw std::runtime_error("start-up failed");
+    }),
+             0);
+    QCOMPARE(application->Run([] { throw 42; }), 0);
+    QCOMPARE(ranOn, 1);
+    QCOMPARE(boxes.texts, (QStringList{"start-up failed", ""}));
+}
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainWindowTest.moc"

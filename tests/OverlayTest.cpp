@@ -1,0 +1,273 @@
+// The see-through image, its canvas and the field painter, on Qt's offscreen
+// platform.
+#include <QPainter>
+#include <QSignalSpy>
+#include <QtTest>
+#include <algorithm>
+
+#include "AgeColor.h"
+#include "Field.h"
+#include "FieldPainter.h"
+#include "TImage.h"
+
+namespace {
+
+constexpr QRgb Red = 0xFFFF0000;
+constexpr QRgb Grey = 0xFF405060;
+constexpr QRgb WindowColor = 0xFFD1DFE0;
+
+// A picture shaped like the photograph: grey, with a red bottom row.
+QPixmap Photograph(int width = 500, int height = 501) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Grey);
+    for (int x = 0; x < width; ++x) {
+        image.setPixel(x, height - 1, Red);
+    }
+    return QPixmap::fromImage(image);
+}
+
+// Draws the image over a window-colored ground, the way the window composes it.
+QImage Composed(TImage& image) {
+    QImage ground(image.size(), QImage::Format_RGB32);
+    ground.fill(WindowColor);
+    image.render(&ground, QPoint(), QRegion(), QWidget::DrawChildren);
+    return ground;
+}
+
+void ClearField() {
+    std::fill(&Cells[0][0], &Cells[0][0] + FieldSize * FieldSize, 0);
+    std::fill(&NextCells[0][0], &NextCells[0][0] + FieldSize * FieldSize, 0);
+    ColorScale = 5000;
+}
+
+}  // namespace
+
+class OverlayTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void RectangleExcludesRightAndBottom();
+    void RectangleOutlinesWithPenAndFillsWithBrush();
+    void SeeThroughKeyIsTheBottomLeftPixelExactly();
+    void AssignedPictureIsADeepCopy();
+    void PressesReachTheImageWithTheirPosition();
+    void PaintsEachCellAsItsSquare_data();
+    void PaintsEachCellAsItsSquare();
+    void PaintAllOnDeadAndAliveFields();
+    void PaintChangesPaintsOnlyChangedCells();
+    void PaintingMarksWithoutRepainting();
+    void AgeColorErrorEndsThePass();
+};
+
+void OverlayTest::RectangleExcludesRightAndBottom() {
+    TImage image;
+    image.setPicture(Photograph(20, 21));
+    image.Canvas.Pen.Color = 0x00112233;
+    image.Canvas.Brush.Color = 0x00112233;
+    image.Canvas.Rectangle(2, 3, 7, 8);
+    const QImage& picture = image.Picture();
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const bool inside = x >= 2 && x <= 6 && y >= 3 && y <= 7;
+            QCOMPARE(picture.pixel(x, y), inside ? 0xFF332211 : Grey);
+        }
+    }
+}
+
+void OverlayTest::RectangleOutlinesWithPenAndFillsWithBrush() {
+    TImage image;
+    image.setPicture(Photograph(10, 11));
+    image.Canvas.Pen.Color = 0x000000FF;
+    image.Canvas.Brush.Color = 0x00FF0000;
+    image.Canvas.Rectangle(0, 0, 5, 5);
+    const QImage& picture = image.Picture();
+    QCOMPARE(picture.pixel(0, 0), Red);
+    QCOMPARE(picture.pixel(4, 2), Red);
+    QCOMPARE(picture.pixel(2, 4), Red);
+    QCOMPARE(picture.pixel(2, 2), 0xFF0000FFU);
+    QCOMPARE(picture.pixel(5, 5), Grey);
+}
+
+void OverlayTest::SeeThroughKeyIsTheBottomLeftPixelExactly() {
+    TImage image;
+    image.resize(10, 11);
+    image.setPicture(Photograph(10, 11));
+    image.setTransparent(true);
+    image.Canvas.Pen.Color = image.Canvas.Brush.Color = 0x000000FF;  // the key
+    image.Canvas.Rectangle(0, 0, 5, 5);
+    image.Canvas.Pen.Color = image.Canvas.Brush.Color = 0x000000FE;  // next to it
+    image.Canvas.Rectangle(5, 0, 10, 5);
+
+    QImage shown = Composed(image);
+    QCOMPARE(shown.pixel(2, 2), WindowColor);
+    QCOMPARE(shown.pixel(7, 2), 0xFFFE0000U);
+    QCOMPARE(shown.pixel(3, 10), WindowColor);  // the red bottom row
+    QCOMPARE(shown.pixel(3, 7), Grey);
+
+    // The key is read when drawing: a new bottom-left color changes what is clear.
+    image.Canvas.Pen.Color = image.Canvas.Brush.Color = 0x000000FE;
+    image.Canvas.Rectangle(0, 10, 1, 11);
+    shown = Composed(image);
+    QCOMPARE(shown.pixel(7, 2), WindowColor);
+    QCOMPARE(shown.pixel(2, 2), Red);
+
+    image.setTransparent(false);
+    QCOMPARE(Composed(image).pixel(7, 2), 0xFFFE0000U);
+}
+
+void OverlayTest::AssignedPictureIsADeepCopy() {
+    TImage background;
+    background.setPicture(Photograph());
+    background.setTransparent(true);
+    TImage overlay;
+    overlay.AssignPicture(background);
+    QVERIFY(overlay.Transparent());
+    QCOMPARE(overlay.Picture(), background.Picture());
+
+    overlay.Canvas.Pen.Color = overlay.Canvas.Brush.Color = 0x00000000;
+    overlay.Canvas.Rectangle(0, 0, 500, 500);
+    QCOMPARE(overlay.Picture().pixel(10, 10), 0xFF000000U);
+    QCOMPARE(background.Picture().pixel(10, 10), Grey);
+}
+
+void OverlayTest::PressesReachTheImageWithTheirPosition() {
+    TImage image;
+    image.resize(500, 501);
+    image.setPicture(Photograph());
+    image.setTransparent(true);  // the pressed pixel is see-through: still ours
+    QSignalSpy presses(&image, &TImage::MouseDown);
+    QTest::mousePress(&image, Qt::RightButton, Qt::ShiftModifier, QPoint(7, 500));
+    QTest::mouseRelease(&image, Qt::RightButton, Qt::ShiftModifier, QPoint(7, 500));
+    // A double click arrives as a press, then a double-click event in place of
+    // the second press, which counts as a press as well.
+    QTest::mouseClick(&image, Qt::LeftButton, Qt::NoModifier, QPoint(499, 13));
+    QTest::mouseDClick(&image, Qt::LeftButton, Qt::NoModifier, QPoint(499, 13));
+    QCOMPARE(presses.count(), 3);
+    QCOMPARE(presses.at(0).at(0).value<Qt::MouseButton>(), Qt::RightButton);
+    QCOMPARE(presses.at(0).at(2).toInt(), 7);
+    QCOMPARE(presses.at(0).at(3).toInt(), 500);
+    QCOMPARE(presses.at(2).at(2).toInt(), 499);
+    QCOMPARE(presses.at(2).at(3).toInt(), 13);
+}
+
+void OverlayTest::PaintsEachCellAsItsSquare_data() {
+    QTest::addColumn<int>("cellX");
+    QTest::addColumn<int>("cellY");
+    QTest::addColumn<QRect>("square");
+    QTest::newRow("top left") << 0 << 0 << QRect(0, 0, 5, 5);
+    QTest::newRow("(3, 7)") << 3 << 7 << QRect(15, 35, 5, 5);
+    QTest::newRow("bottom right") << 99 << 99 << QRect(495, 495, 5, 5);
+}
+
+void OverlayTest::PaintsEachCellAsItsSquare() {
+    QFETCH(int, cellX);
+    QFETCH(int, cellY);
+    QFETCH(QRect, square);
+    TImage overlay;
+    overlay.setPicture(Photograph());
+    FieldCanvas = &overlay.Canvas;
+    ClearField();
+    Cells[cellX][cellY] = 2500;  // green 255, red 128
+    PaintAll();
+
+    const QImage& picture = overlay.Picture();
+    for (int y = 0; y < 501; ++y) {
+        for (int x = 0; x < 500; ++x) {
+            const QRgb expected = y == 500 ? Red : square.contains(x, y) ? 0xFF80FF00 : Red;
+            if (picture.pixel(x, y) != expected) {
+                QFAIL(qPrintable(QString("pixel (%1, %2)").arg(x).arg(y)));
+            }
+        }
+    }
+}
+
+void OverlayTest::PaintAllOnDeadAndAliveFields() {
+    TImage overlay;
+    overlay.setPicture(Photograph());
+    FieldCanvas = &overlay.Canvas;
+    ClearField();
+    FillField(FillAlive);
+    PaintAll();
+    QImage expected(500, 501, QImage::Format_RGB32);
+    expected.fill(0xFF000000);
+    for (int x = 0; x < 500; ++x) {
+        expected.setPixel(x, 500, Red);  // never painted
+    }
+    QCOMPARE(overlay.Picture(), expected);
+
+    FillField(FillDead);
+    PaintAll();
+    expected.fill(Red);
+    QCOMPARE(overlay.Picture(), expected);
+}
+
+void OverlayTest::PaintChangesPaintsOnlyChangedCells() {
+    TImage overlay;
+    overlay.setPicture(Photograph());
+    FieldCanvas = &overlay.Canvas;
+    ClearField();
+    Cells[1][1] = 7;  // survives: must not be repainted
+    NextCells[1][1] = 7;
+    Cells[2][2] = 9;         // dies
+    NextCells[3][3] = 5000;  // born with a value equal to the scale: magenta
+    PaintChanges();
+    const QImage& picture = overlay.Picture();
+    QCOMPARE(picture.pixel(7, 7), Grey);
+    QCOMPARE(picture.pixel(12, 12), Red);
+    QCOMPARE(picture.pixel(17, 17), 0xFFFF00FFU);
+    QCOMPARE(picture.pixel(0, 0), Grey);  // unchanged dead cell: untouched
+
+    std::copy(&NextCells[0][0], &NextCells[0][0] + FieldSize * FieldSize, &Cells[0][0]);
+    const QImage before = overlay.Picture().copy();
+    PaintChanges();  // after the commit nothing differs
+    QCOMPARE(overlay.Picture(), before);
+}
+
+void OverlayTest::PaintingMarksWithoutRepainting() {
+    class CountingImage : public TImage {
+      public:
+        int paints = 0;
+
+      protected:
+        void paintEvent(QPaintEvent* event) override {
+            ++paints;
+            TImage::paintEvent(event);
+        }
+    };
+    CountingImage overlay;
+    overlay.resize(500, 501);
+    overlay.setPicture(Photograph());
+    overlay.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&overlay));
+    QTRY_VERIFY(overlay.paints > 0);
+    const int before = overlay.paints;
+    FieldCanvas = &overlay.Canvas;
+    ClearField();
+    FillField(FillAlive);
+    PaintAll();
+    QCOMPARE(overlay.paints, before);          // nothing drawn before events are processed
+    QTRY_COMPARE(overlay.paints, before + 1);  // all 10,000 squares in one repaint
+}
+
+void OverlayTest::AgeColorErrorEndsThePass() {
+    TImage overlay;
+    overlay.setPicture(Photograph());
+    FieldCanvas = &overlay.Canvas;
+    ClearField();
+    Cells[0][5] = 1;  // the first live cell in sweep order
+    Cells[4][0] = 1;
+    ColorScale = 0;
+    QVERIFY_THROWS_EXCEPTION(DivisionByZero, PaintAll());
+    const QImage& picture = overlay.Picture();
+    QCOMPARE(picture.pixel(2, 22), Red);   // cell (0, 4): painted before the error
+    QCOMPARE(picture.pixel(2, 27), Grey);  // cell (0, 5): where the pass ended
+    QCOMPARE(picture.pixel(2, 32), Grey);  // cell (0, 6): never reached
+
+    ClearField();
+    ColorScale = 0;
+    PaintAll();  // nothing live: no age color needed, no error
+    QCOMPARE(overlay.Picture().pixel(2, 27), Red);
+}
+
+QTEST_MAIN(OverlayTest)
+#include "OverlayTest.moc"

@@ -1,0 +1,68 @@
+#include "TApplication.h"
+
+#include <QFont>
+#include <QMessageBox>
+#include <exception>
+#include <memory>
+
+#include "Unit1.h"
+#include "WindowSystem.h"
+
+namespace {
+
+// While the window is created and first shown, errors are the start-up's:
+// they end the program instead of being shown and passed over.
+bool StartingUp = false;
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName("vivlings");
+    setWindowIcon(QIcon(":/vivlings/icon.bmp"));
+    // The window's font where it is installed, else the nearest sans-serif
+    // whose widths fit the designed label sizes ("Fast ... Slow" in 100 pixels).
+    QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans Narrow", "Arial Narrow"});
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    if (StartingUp) {
+        return QApplication::notify(receiver, event);
+    }
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowException(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowException(QString());
+    }
+    return true;
+}
+
+void TApplication::ShowException(const QString& message) {
+    QMessageBox::critical(nullptr, QApplication::applicationName(), message, QMessageBox::Ok);
+}
+
+int TApplication::Run(const std::function<void()>& startUp) {
+    StartingUp = true;
+    try {
+        startUp();
+        StartingUp = false;
+        exec();
+    } catch (const std::exception& error) {
+        ShowException(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowException(QString());
+    }
+    StartingUp = false;
+    return 0;
+}
+
+int RunVivlings(int& argc, char** argv) {
+    PreferX11();
+    TApplication application(argc, argv);
+    std::unique_ptr<TForm1> window;
+    return application.Run([&window] {
+        window = std::make_unique<TForm1>();
+        window->show();  // runs FormShow before the window is on the screen
+    });
+}

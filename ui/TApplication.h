@@ -1,0 +1,26 @@
+// The application object: Qt's, plus the program's way with errors. An
+// exception that escapes an event handler is shown in an error box and the
+// program goes on.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <functional>
+
+class TApplication : public QApplication {
+  public:
+    TApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The error box: the message, an error icon and an OK button.
+    static void ShowException(const QString& message);
+
+    // Runs the program's start-up, then the event loop until the window is
+    // closed. An exception that escapes the start-up is shown, with no text
+    // when it carries none, and ends the program. The result is always 0.
+    int Run(const std::function<void()>& startUp);
+};
+
+// The program from the application object to the end of its event loop.
+int RunVivlings(int& argc, char** argv);

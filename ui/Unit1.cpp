@@ -1,0 +1,137 @@
+#include "Unit1.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QShowEvent>
+#include <cstdlib>
+#include <ctime>
+
+#include "Field.h"
+#include "FieldPainter.h"
+#include "RunLoop.h"
+#include "WindowSystem.h"
+
+TForm1* Form1 = nullptr;
+
+// The resources live in a static library, whose initializer the linker would
+// otherwise drop. Outside any namespace, as the resource's own name is global.
+static void LoadResources() {
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(Unit1);
+        return true;
+    }();
+    (void)loaded;
+}
+
+namespace {
+
+// Where the window's outer top-left corner opens, in screen pixels.
+constexpr QPoint DesignedPosition(183, 38);
+
+constexpr int LastFieldPixel = FieldSize * CellPixels - 1;
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    Form1 = this;
+    LoadResources();
+    setupUi(this);
+    // Qt paints every widget into the window's back buffer and copies it to
+    // the screen in one piece: painting is double-buffered already.
+    FormCreate();
+    // The window system's window exists from here on, still hidden, so that
+    // the position below and every later move read and set the frame's corner
+    // the same way, also while the window is being shown.
+    create();
+    move(DesignedPosition);
+}
+
+int TForm1::Left() const {
+    return x();
+}
+int TForm1::Top() const {
+    return y();
+}
+
+void TForm1::SetLeft(int left) {
+    move(left, y());
+    FlushWindowSystem();
+}
+
+void TForm1::SetTop(int top) {
+    move(x(), top);
+    FlushWindowSystem();
+}
+
+void TForm1::FormCreate() {
+    ImageGOL->AssignPicture(*ImageBackground);
+    FieldCanvas = &ImageGOL->Canvas;
+}
+
+void TForm1::FormShow() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    ResetField(FillRandom);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Runs before the window is mapped, and once only: a restore from the
+    // task bar shows the window again but starts nothing.
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        FormShow();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Ends a run at once; the program ends when the run's handler returns.
+    StopFlag = true;
+    QWidget::closeEvent(event);
+}
+
+void TForm1::ButtonRunClick() {
+    StopFlag = false;
+    RunLoop();
+}
+
+void TForm1::ButtonStepClick() {
+    StopFlag = true;
+    Tick();
+}
+
+void TForm1::ButtonStopClick() {
+    StopFlag = true;
+}
+
+void TForm1::ButtonRandomClick() {
+    ResetField(FillRandom);
+}
+
+void TForm1::ButtonDeadClick() {
+    ResetField(FillDead);
+}
+
+void TForm1::ButtonAliveClick() {
+    ResetField(FillAlive);
+}
+
+void TForm1::ButtonReColorClick() {
+    // Before the first generation after a reset there is nothing to spread the
+    // ramp over; a scale of 1 shows every cell as the newest and avoids
+    // dividing by zero.
+    ColorScale = Iteration == 0 ? 1 : Iteration;
+    PaintAll();
+}
+
+void TForm1::TrackBar1Change() {
+    StepDelay = TrackBar1->value();
+}
+
+void TForm1::ImageGOLMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+    // The image's last pixel row and anything outside it name no cell.
+    if (x < 0 || x > LastFieldPixel || y < 0 || y > LastFieldPixel) {
+        return;
+    }
+    ToggleCell(x / CellPixels, y / CellPixels);
+    PaintAll();
+}

@@ -1,0 +1,45 @@
+// The main window: its controls come from the Designer form, its handlers
+// give them their meaning.
+#pragma once
+
+#include <QWidget>
+
+#include "ui_Unit1.h"
+
+class TForm1 : public QWidget, public Ui::TForm1 {
+    Q_OBJECT
+
+  public:
+    explicit TForm1(QWidget* parent = nullptr);
+
+    // The screen position of the window's outer top-left corner. A set moves
+    // the window at once and hands the move to the window system before it
+    // returns; on a minimized window it changes where the window is restored.
+    int Left() const;
+    int Top() const;
+    void SetLeft(int left);
+    void SetTop(int top);
+
+  public slots:
+    void FormCreate();
+    void FormShow();
+    void ButtonRunClick();
+    void ButtonStepClick();
+    void ButtonStopClick();
+    void ButtonRandomClick();
+    void ButtonDeadClick();
+    void ButtonAliveClick();
+    void ButtonReColorClick();
+    void TrackBar1Change();
+    void ImageGOLMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    bool shownBefore_ = false;
+};
+
+// The one main window, set before the window's constructor runs.
+extern TForm1* Form1;

@@ -1,0 +1,5 @@
+#include "TApplication.h"
+
+int main(int argc, char** argv) {
+    return RunVivlings(argc, argv);
+}
