@@ -10,7 +10,9 @@ namespace {
 // whole field so that each column's sums serve its two neighbors as well.
 std::int32_t ColumnTriples[FieldSize][FieldSize];
 
-constexpr bool IsLive(CellValue value) { return value > 0; }
+constexpr bool IsLive(CellValue value) {
+    return value > 0;
+}
 
 void SumColumnTriples(const CellValue* column, std::int32_t* triples) {
     constexpr int last = FieldSize - 1;

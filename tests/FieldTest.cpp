@@ -10,7 +10,7 @@ namespace {
 
 // Starts every test from the state the program starts with.
 class FieldTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::fill(&Cells[0][0], &Cells[0][0] + FieldSize * FieldSize, 0);
         std::fill(&NextCells[0][0], &NextCells[0][0] + FieldSize * FieldSize, 0);

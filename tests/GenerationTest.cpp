@@ -20,7 +20,7 @@ struct Placed {
 };
 
 class GenerationTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::fill(&Cells[0][0], &Cells[0][0] + FieldSize * FieldSize, 0);
         std::fill(&NextCells[0][0], &NextCells[0][0] + FieldSize * FieldSize, 0);
@@ -236,10 +236,9 @@ TEST_F(GenerationTest, MatchesThePlainRuleOnRandomFields) {
                     int live = 0;
                     for (int dx = -1; dx <= 1; ++dx) {
                         for (int dy = -1; dy <= 1; ++dy) {
-                            live += (dx != 0 || dy != 0) &&
-                                    reference[static_cast<std::size_t>(
-                                        ((SweepX + dx + 100) % 100) * 100 +
-                                        (SweepY + dy + 100) % 100)] > 0;
+                            live += (dx != 0 || dy != 0) && reference[static_cast<std::size_t>(
+                                                                ((SweepX + dx + 100) % 100) * 100 +
+                                                                (SweepY + dy + 100) % 100)] > 0;
                         }
                     }
                     ASSERT_EQ(CountNeighbors(), live);
