@@ -29,7 +29,7 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
         image_.Fill(QRect(right - 1, top + 1, 1, inside.height()), Pen.Color);
         image_.Fill(inside, Brush.Color);
     }
-    image_.update(whole);
+    image_.MarkForRepaint(whole);
 }
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {}
@@ -78,6 +78,15 @@ void TImage::Fill(const QRect& area, Color color) {
     }
 }
 
+void TImage::MarkForRepaint(const QRect& area) {
+    // One growing rectangle per repaint: thousands of squares painted in a
+    // generation cost one rectangle of work for Qt, not a region of thousands.
+    if (!pendingRepaint_.contains(area)) {
+        pendingRepaint_ |= area;
+        update(pendingRepaint_);
+    }
+}
+
 void TImage::RebuildShown() {
     const QRgb key = SeeThroughKey();
     for (int y = 0; y < picture_.height(); ++y) {
@@ -91,6 +100,7 @@ void TImage::RebuildShown() {
 }
 
 void TImage::paintEvent(QPaintEvent*) {
+    pendingRepaint_ = QRect();
     if (picture_.isNull()) {
         return;
     }

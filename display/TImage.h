@@ -76,10 +76,12 @@ class TImage : public QWidget {
     // Fills a clipped rectangle of the picture and of its see-through copy.
     void Fill(const QRect& area, ::Color color);
     QRgb SeeThroughKey() const;
+    void MarkForRepaint(const QRect& area);
     void RebuildShown();
 
     QImage picture_;  // the picture itself, opaque RGB
     QImage shown_;    // what is drawn: the picture with key pixels made clear
     bool transparent_ = false;
     bool shownStale_ = true;
+    QRect pendingRepaint_;  // what is marked since the last repaint
 };

@@ -164,6 +164,7 @@ class MainWindowTest : public QObject {
     void CloseDuringARunEndsIt();
 
     void ErrorInAHandlerIsShownAndPassedOver();
+    void ErrorInAnEventIsShownAndPassedOver();
     void ErrorDuringStartUpIsShownAndEndsTheProgram();
 
   private:
@@ -607,14 +608,42 @@ void MainWindowTest::CloseDuringARunEndsIt() {
 }
 
 void MainWindowTest::ErrorInAHandlerIsShownAndPassedOver() {
+    // A scale of 0 no longer arises in use; set here, it makes the painter fail
+    // at the first birth of a tick.
     const ErrorBoxes boxes;
     ResetField(FillDead);
-    QPushButton faulty;
-    connect(&faulty, &QPushButton::clicked, [] { throw DivisionByZero(); });
-    Click(&faulty);
-    QTRY_COMPARE(boxes.texts, QStringList{"Division by zero"});
-    Click(window_->ButtonStep);  // the program goes on
-    QCOMPARE(Iteration, 1);
+    Press({50, 50});
+    Press({55, 50});
+    Press({60, 50});
+    ColorScale = 0;
+    Click(window_->ButtonStep);
+    QCOMPARE(boxes.texts, QStringList{"Division by zero"});
+    QCOMPARE(Iteration, 1);      // the failed tick counted
+    QCOMPARE(Cells[10][10], 1);  // but left the field at its old generation
+    QCOMPARE(window_->EditIterations->text(), QString(" 0"));
+
+    Click(window_->ButtonRun);  // the error ends the run as well
+    QCOMPARE(boxes.texts.size(), 2);
+    QVERIFY(!RunInProgress());
+    QVERIFY(!StopFlag);
+
+    Click(window_->ButtonReColor);  // the program goes on
+    QCOMPARE(ColorScale, 2);
+    QCOMPARE(Cells[10][10], 1);
+    QCOMPARE(SquareColor(10, 10), qRgb(0x80, 0xFF, 0));  // value 1 at scale 2
+    QCOMPARE(boxes.texts.size(), 2);
+}
+
+void MainWindowTest::ErrorInAnEventIsShownAndPassedOver() {
+    class Faulty : public QObject {
+      protected:
+        bool event(QEvent*) override { throw std::runtime_error("faulty event"); }
+    };
+    const ErrorBoxes boxes;
+    Faulty faulty;
+    QEvent event(QEvent::User);
+    QVERIFY(QCoreApplication::sendEvent(&faulty, &event));
+    QCOMPARE(boxes.texts, QStringList{"faulty event"});
 }
 
 void MainWindowTest::ErrorDuringStartUpIsShownAndEndsTheProgram() {

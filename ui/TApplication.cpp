@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "Resources.h"
 #include "Unit1.h"
 #include "WindowSystem.h"
 
@@ -17,6 +18,7 @@ bool StartingUp = false;
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    LoadResources();
     setApplicationName("vivlings");
     setWindowIcon(QIcon(":/vivlings/icon.bmp"));
     // The window's font where it is installed, else the nearest sans-serif
@@ -28,14 +30,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     if (StartingUp) {
         return QApplication::notify(receiver, event);
     }
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        ShowException(QString::fromUtf8(error.what()));
-    } catch (...) {
-        ShowException(QString());
-    }
-    return true;
+    bool handled = true;
+    ShowingErrors([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 void TApplication::ShowException(const QString& message) {
@@ -44,15 +41,11 @@ void TApplication::ShowException(const QString& message) {
 
 int TApplication::Run(const std::function<void()>& startUp) {
     StartingUp = true;
-    try {
+    ShowingErrors([&startUp] {
         startUp();
         StartingUp = false;
         exec();
-    } catch (const std::exception& error) {
-        ShowException(QString::fromUtf8(error.what()));
-    } catch (...) {
-        ShowException(QString());
-    }
+    });
     StartingUp = false;
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <exception>
 #include <functional>
 
 class TApplication : public QApplication {
@@ -21,6 +22,20 @@ class TApplication : public QApplication {
     // when it carries none, and ends the program. The result is always 0.
     int Run(const std::function<void()>& startUp);
 };
+
+// Runs a handler; an exception that escapes it is shown in the error box, with
+// no text when it carries none, and the program goes on. The window's handlers
+// catch here, before an exception could unwind through Qt's own frames.
+template <typename Handler>
+void ShowingErrors(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        TApplication::ShowException(QString::fromUtf8(error.what()));
+    } catch (...) {
+        TApplication::ShowException(QString());
+    }
+}
 
 // The program from the application object to the end of its event loop.
 int RunVivlings(int& argc, char** argv);

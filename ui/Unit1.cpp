@@ -8,20 +8,12 @@
 
 #include "Field.h"
 #include "FieldPainter.h"
+#include "Resources.h"
 #include "RunLoop.h"
+#include "TApplication.h"
 #include "WindowSystem.h"
 
 TForm1* Form1 = nullptr;
-
-// The resources live in a static library, whose initializer the linker would
-// otherwise drop. Outside any namespace, as the resource's own name is global.
-static void LoadResources() {
-    static const bool loaded = [] {
-        Q_INIT_RESOURCE(Unit1);
-        return true;
-    }();
-    (void)loaded;
-}
 
 namespace {
 
@@ -90,13 +82,17 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::ButtonRunClick() {
-    StopFlag = false;
-    RunLoop();
+    ShowingErrors([] {
+        StopFlag = false;
+        RunLoop();
+    });
 }
 
 void TForm1::ButtonStepClick() {
-    StopFlag = true;
-    Tick();
+    ShowingErrors([] {
+        StopFlag = true;
+        Tick();
+    });
 }
 
 void TForm1::ButtonStopClick() {
@@ -104,23 +100,25 @@ void TForm1::ButtonStopClick() {
 }
 
 void TForm1::ButtonRandomClick() {
-    ResetField(FillRandom);
+    ShowingErrors([] { ResetField(FillRandom); });
 }
 
 void TForm1::ButtonDeadClick() {
-    ResetField(FillDead);
+    ShowingErrors([] { ResetField(FillDead); });
 }
 
 void TForm1::ButtonAliveClick() {
-    ResetField(FillAlive);
+    ShowingErrors([] { ResetField(FillAlive); });
 }
 
 void TForm1::ButtonReColorClick() {
     // Before the first generation after a reset there is nothing to spread the
     // ramp over; a scale of 1 shows every cell as the newest and avoids
     // dividing by zero.
-    ColorScale = Iteration == 0 ? 1 : Iteration;
-    PaintAll();
+    ShowingErrors([] {
+        ColorScale = Iteration == 0 ? 1 : Iteration;
+        PaintAll();
+    });
 }
 
 void TForm1::TrackBar1Change() {
@@ -132,6 +130,8 @@ void TForm1::ImageGOLMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, in
     if (x < 0 || x > LastFieldPixel || y < 0 || y > LastFieldPixel) {
         return;
     }
-    ToggleCell(x / CellPixels, y / CellPixels);
-    PaintAll();
+    ShowingErrors([x, y] {
+        ToggleCell(x / CellPixels, y / CellPixels);
+        PaintAll();
+    });
 }
