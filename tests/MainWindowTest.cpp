@@ -246,9 +246,12 @@ void MainWindowTest::WindowHoldsItsDesignedValues() {
 
     QVERIFY(window_->ImageBackground->Transparent());
     QVERIFY(window_->ImageGOL->Transparent());
-    // The overlay lies above the photograph.
+    // The overlay lies above the photograph and takes every press over it.
     const QObjectList& children = window_->children();
     QVERIFY(children.indexOf(window_->ImageGOL) > children.indexOf(window_->ImageBackground));
+    for (const QPoint at : {QPoint(20, 20), QPoint(519, 520), QPoint(270, 270)}) {
+        QCOMPARE(window_->childAt(at), window_->ImageGOL);
+    }
 }
 
 void MainWindowTest::TabMovesThroughTheControlsInOrder() {
