@@ -41,6 +41,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 int TForm1::Left() const {
     return x();
 }
+
 int TForm1::Top() const {
     return y();
 }
