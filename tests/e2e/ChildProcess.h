@@ -1,0 +1,68 @@
+// A child process started with an exact argument list and environment, and
+// killed and reaped when its owner goes away, so that no test leaves a
+// program or server running behind it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// How a child process ended: by exit() with a code, or by a signal.
+struct ExitStatus {
+    bool exited = false;
+    int code = 0;
+    int signal = 0;
+
+    bool ExitedWith(int expected) const { return exited && code == expected; }
+    std::string Describe() const;
+};
+
+struct SpawnOptions {
+    // arguments[0] is the path of the program to run.
+    std::vector<std::string> arguments;
+    // The child's whole environment, as NAME=value entries.
+    std::vector<std::string> environment;
+    // Descriptors that stay open in the child although marked close-on-exec here.
+    std::vector<int> inheritedFds;
+    // Where the child's standard output and error go; empty keeps ours.
+    std::string outputPath;
+};
+
+class ChildProcess {
+  public:
+    // Throws std::runtime_error when the program cannot be started.
+    explicit ChildProcess(const SpawnOptions& options);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+
+    // The exit status once the child has ended within the timeout, else nothing.
+    std::optional<ExitStatus> WaitForExit(std::chrono::milliseconds timeout);
+
+    // Asks the child to end with SIGTERM and kills it when it has not ended
+    // within the grace period.
+    void Terminate(std::chrono::milliseconds grace);
+
+    // Ends the child at once with SIGKILL and reaps it.
+    void Kill();
+
+  private:
+    bool Reap(int waitOptions);
+
+    pid_t pid_ = -1;
+    std::optional<ExitStatus> status_;
+};
+
+// Our own environment with the variables named in `removed` left out and the
+// NAME=value entries of `added` set, replacing any of the same name.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& added,
+                                         const std::vector<std::string>& removed);
+
+}  // namespace e2e

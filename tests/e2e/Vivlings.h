@@ -1,0 +1,102 @@
+// What the program's window looks like from outside: its caption and place,
+// where its controls are, and how the field's cells appear on the screen.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "Image.h"
+
+namespace e2e {
+
+inline constexpr char Caption[] = " Vivlings - with a Background - Colored by Age - Shaken";
+
+// Where the window's inside opens on a screen without a window manager.
+inline constexpr Point DesignedPosition{183, 38};
+inline constexpr int ClientWidth = 662;
+inline constexpr int ClientHeight = 541;
+
+// The plain window colour, seen where no control or picture covers the window.
+inline constexpr Rgb WindowColor{209, 223, 224};
+
+// The field: 100 x 100 cells of 5 x 5 pixels, the top-left one at (20, 20)
+// of the window's inside, over a photograph of 500 x 501 pixels.
+inline constexpr int FieldSize = 100;
+inline constexpr int CellPixels = 5;
+inline constexpr Point FieldOrigin{20, 20};
+inline constexpr Rect FieldArea{20, 20, 500, 500};
+inline constexpr int PictureLastRow = 520;  // the photograph's bottom row, below every cell
+
+// The controls, in the window's inside coordinates.
+namespace control {
+inline constexpr Rect Run{560, 144, 75, 25};
+inline constexpr Rect Step{560, 184, 75, 25};
+inline constexpr Rect Stop{560, 224, 75, 25};
+inline constexpr Rect Random{560, 288, 75, 25};
+inline constexpr Rect Dead{560, 328, 75, 25};
+inline constexpr Rect Alive{560, 368, 75, 25};
+inline constexpr Rect Iterations{568, 40, 57, 21};
+}  // namespace control
+
+struct Cell {
+    int x = 0;
+    int y = 0;
+
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Cell& cell);
+
+// The centre of a cell in the window's inside coordinates.
+Point CellCenter(Cell cell);
+
+// The field area as it shows with every cell dead: the photograph's top 500
+// rows. The photograph is drawn see-through where a pixel has the colour of
+// its bottom-left pixel, so the window colour shows there instead.
+Image DeadFieldPicture(const Image& photograph);
+
+// Cells whose square of the dead field picture is solid black, and so looks
+// the same whether the cell is dead or live since the last reset.
+int CellsLikeLiveWhenDead(const Image& deadPicture);
+
+// How one cell's square appears.
+enum class Look {
+    Photograph,  // every pixel as in the dead field picture
+    Black,       // solid black: a cell live since the last reset
+    Colored,     // solid in another colour
+    Mixed,       // anything else: not (yet) painted as a cell
+};
+
+std::ostream& operator<<(std::ostream& out, Look look);
+
+// The field area read cell by cell.
+class FieldView {
+  public:
+    // field is what the screen shows in FieldArea; deadPicture the same area
+    // with every cell dead.
+    FieldView(const Image& field, const Image& deadPicture);
+
+    Look At(Cell cell) const { return looks_[Index(cell)]; }
+    int Count(Look look) const;
+    // Cells whose look differs from the other view's.
+    std::vector<Cell> Differences(const FieldView& other) const;
+    // Every cell of that look, column by column.
+    std::vector<Cell> CellsLooking(Look look) const;
+
+    friend bool operator==(const FieldView&, const FieldView&) = default;
+
+  private:
+    static std::size_t Index(Cell cell) {
+        return static_cast<std::size_t>(cell.y * FieldSize + cell.x);
+    }
+
+    std::array<Look, FieldSize * FieldSize> looks_{};
+};
+
+// The screen positions a shaken window passes through, from its start: five
+// passes, each of steps of 10 down to 1 pixels, each step moving it down,
+// right, up and left, one move at a time.
+std::vector<Point> ShakePositions(Point start);
+
+}  // namespace e2e

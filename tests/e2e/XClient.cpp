@@ -1,0 +1,228 @@
+#include "XClient.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+// Xlib's default handler ends the process on any protocol error. A window
+// may vanish between two requests about it; such a request then simply
+// fails, which the callers see in its result.
+int IgnoreProtocolError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+// A buffer Xlib allocated, freed with XFree.
+struct XFreer {
+    void operator()(void* data) const {
+        if (data != nullptr) {
+            XFree(data);
+        }
+    }
+};
+template <typename T>
+using XPtr = std::unique_ptr<T, XFreer>;
+
+struct ImageDestroyer {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+// The window's property as text, when it is 8-bit data of any type.
+std::optional<std::string> TextProperty(Display* display, Window window, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* raw = nullptr;
+    const int status = XGetWindowProperty(display, window, property, 0, 1024, False,
+                                          AnyPropertyType, &type, &format, &count, &after, &raw);
+    const XPtr<unsigned char> data(raw);
+    if (status != Success || data == nullptr || format != 8) {
+        return std::nullopt;
+    }
+    return std::string(reinterpret_cast<const char*>(data.get()), count);
+}
+
+// The position of the lowest set bit of a channel mask.
+int ShiftOf(unsigned long mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1UL) == 0) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
+    return static_cast<std::uint8_t>((pixel & mask) >> ShiftOf(mask));
+}
+
+}  // namespace
+
+void XClient::Closer::operator()(_XDisplay* display) const {
+    XCloseDisplay(display);
+}
+
+XClient::XClient(const std::string& displayName) : display_(XOpenDisplay(displayName.c_str())) {
+    if (!display_) {
+        throw std::runtime_error("cannot open display " + displayName);
+    }
+    XSetErrorHandler(IgnoreProtocolError);
+    Display* const display = display_.get();
+    if (DefaultDepth(display, DefaultScreen(display)) != 24 ||
+        DefaultVisual(display, DefaultScreen(display))->c_class != TrueColor) {
+        throw std::runtime_error("display " + displayName + " is no 24-bit TrueColor screen");
+    }
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+        throw std::runtime_error("display " + displayName + " has no XTEST extension");
+    }
+}
+
+XClient::~XClient() = default;
+
+std::string XClient::NameOf(WindowId window) const {
+    Display* const display = display_.get();
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    if (auto name = TextProperty(display, window, netName)) {
+        return *name;
+    }
+    return TextProperty(display, window, XA_WM_NAME).value_or(std::string());
+}
+
+std::optional<WindowId> XClient::FindTopLevel(const std::string& caption) const {
+    Display* const display = display_.get();
+    Window root = 0;
+    Window parent = 0;
+    Window* rawChildren = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &rawChildren, &count)) {
+        return std::nullopt;
+    }
+    const XPtr<Window> children(rawChildren);
+    for (unsigned int i = 0; i < count; ++i) {
+        if (NameOf(children.get()[i]) == caption) {
+            return children.get()[i];
+        }
+    }
+    return std::nullopt;
+}
+
+bool XClient::IsOnScreen(WindowId window) const {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_.get(), window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+std::optional<Rect> XClient::ScreenRect(WindowId window) const {
+    Display* const display = display_.get();
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0) {
+        return std::nullopt;
+    }
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+        return std::nullopt;
+    }
+    return Rect{x, y, attributes.width, attributes.height};
+}
+
+Image XClient::Grab(const Rect& area) const {
+    Display* const display = display_.get();
+    const std::unique_ptr<XImage, ImageDestroyer> shot(XGetImage(
+        display, DefaultRootWindow(display), area.x, area.y, static_cast<unsigned>(area.width),
+        static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
+    if (!shot) {
+        throw std::runtime_error("cannot read the screen area");
+    }
+    Image image(area.width, area.height);
+    for (int y = 0; y < area.height; ++y) {
+        for (int x = 0; x < area.width; ++x) {
+            const unsigned long pixel = XGetPixel(shot.get(), x, y);
+            image.Set(x, y,
+                      Rgb{Channel(pixel, shot->red_mask), Channel(pixel, shot->green_mask),
+                          Channel(pixel, shot->blue_mask)});
+        }
+    }
+    return image;
+}
+
+void XClient::Click(Point screen, MouseButton button) const {
+    Display* const display = display_.get();
+    const auto number = static_cast<unsigned>(button);
+    XTestFakeMotionEvent(display, DefaultScreen(display), screen.x, screen.y, CurrentTime);
+    XTestFakeButtonEvent(display, number, True, CurrentTime);
+    XTestFakeButtonEvent(display, number, False, CurrentTime);
+    XSync(display, False);
+}
+
+void XClient::WatchTopLevels() const {
+    Display* const display = display_.get();
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+}
+
+namespace {
+
+// The window an event reported to the root is about, for the kinds recorded.
+Bool IsStructureEventOf(Display*, XEvent* event, XPointer window) {
+    const auto about = reinterpret_cast<Window>(window);
+    switch (event->type) {
+        case ConfigureNotify:
+            return event->xconfigure.window == about;
+        case MapNotify:
+            return event->xmap.window == about;
+        case UnmapNotify:
+            return event->xunmap.window == about;
+        default:
+            return False;
+    }
+}
+
+StructureEvent ToStructureEvent(const XEvent& event) {
+    using Kind = StructureEvent::Kind;
+    if (event.type == ConfigureNotify) {
+        const XConfigureEvent& configure = event.xconfigure;
+        return {Kind::Configure, {configure.x, configure.y, configure.width, configure.height}};
+    }
+    return {event.type == MapNotify ? Kind::Map : Kind::Unmap, {}};
+}
+
+}  // namespace
+
+std::vector<StructureEvent> XClient::TakeStructureEvents(WindowId window) const {
+    Display* const display = display_.get();
+    XSync(display, False);
+    std::vector<StructureEvent> events;
+    XEvent event{};
+    while (XCheckIfEvent(display, &event, IsStructureEventOf, reinterpret_cast<XPointer>(window))) {
+        events.push_back(ToStructureEvent(event));
+    }
+    return events;
+}
+
+void XClient::RequestClose(WindowId window) const {
+    Display* const display = display_.get();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+}  // namespace e2e

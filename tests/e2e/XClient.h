@@ -1,0 +1,80 @@
+// A client connection to an X server that looks at and drives another
+// program's windows from outside, the way a person does: it finds a window
+// by its caption, reads the screen, moves the pointer and clicks real
+// buttons, watches a window's moves and asks it to close.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Image.h"
+
+struct _XDisplay;
+
+namespace e2e {
+
+// An X window id (XID).
+using WindowId = unsigned long;
+
+enum class MouseButton : unsigned { Left = 1, Middle = 2, Right = 3 };
+
+// A change of a top-level window's state as the server reported it.
+struct StructureEvent {
+    enum class Kind { Configure, Map, Unmap };
+    Kind kind = Kind::Configure;
+    // For Configure: where the window stands now, in root coordinates (the
+    // window has no other parent without a window manager), and its size.
+    Rect rect;
+};
+
+class XClient {
+  public:
+    // Throws std::runtime_error when the display cannot be opened or is not
+    // a 24-bit TrueColor screen.
+    explicit XClient(const std::string& displayName);
+    ~XClient();
+    XClient(const XClient&) = delete;
+    XClient& operator=(const XClient&) = delete;
+
+    // The top-level window whose WM_NAME or _NET_WM_NAME is exactly caption,
+    // mapped or not, as it stands now.
+    std::optional<WindowId> FindTopLevel(const std::string& caption) const;
+
+    bool IsOnScreen(WindowId window) const;
+
+    // The window's inside on the screen: its top-left corner in root
+    // coordinates and its size. Nothing once the window is gone.
+    std::optional<Rect> ScreenRect(WindowId window) const;
+
+    // What the screen shows in the area, given in root coordinates.
+    Image Grab(const Rect& area) const;
+
+    // Moves the pointer to the point on the screen and presses and releases
+    // the button there, as generated input; returns once the server has it.
+    void Click(Point screen, MouseButton button) const;
+
+    // From here on, every move, resize, map and unmap of any top-level
+    // window is recorded. Returns once the server has the selection, so that
+    // whatever anything sent afterwards causes is all seen.
+    void WatchTopLevels() const;
+
+    // What was recorded of the window since the last call, in the order the
+    // server reported it.
+    std::vector<StructureEvent> TakeStructureEvents(WindowId window) const;
+
+    // Sends the window the WM_DELETE_WINDOW message a window manager sends
+    // when a person closes the window.
+    void RequestClose(WindowId window) const;
+
+  private:
+    std::string NameOf(WindowId window) const;
+
+    struct Closer {
+        void operator()(_XDisplay* display) const;
+    };
+    std::unique_ptr<_XDisplay, Closer> display_;
+};
+
+}  // namespace e2e

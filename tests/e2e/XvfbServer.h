@@ -1,0 +1,32 @@
+// A private virtual X server on a display number it picks itself, ended
+// when its owner goes away.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ChildProcess.h"
+#include "TempFile.h"
+
+namespace e2e {
+
+class XvfbServer {
+  public:
+    // Starts Xvfb with one screen of the given WIDTHxHEIGHTxDEPTH and waits
+    // until it accepts clients. Throws std::runtime_error, with the server's
+    // own messages, when it does not come up.
+    explicit XvfbServer(const std::string& screen = "1024x768x24");
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    // The value for DISPLAY, e.g. ":3".
+    const std::string& DisplayName() const { return displayName_; }
+
+  private:
+    TempFile log_;
+    std::string displayName_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+}  // namespace e2e
