@@ -21,6 +21,7 @@ void PaintCell(int x, int y, CellValue value) {
 }  // namespace
 
 void PaintAll() {
+    const MarkBatch batch(*FieldCanvas);
     for (int x = 0; x < FieldSize; ++x) {
         for (int y = 0; y < FieldSize; ++y) {
             PaintCell(x, y, Cells[x][y]);
@@ -29,6 +30,7 @@ void PaintAll() {
 }
 
 void PaintChanges() {
+    const MarkBatch batch(*FieldCanvas);
     for (int x = 0; x < FieldSize; ++x) {
         for (int y = 0; y < FieldSize; ++y) {
             if (Cells[x][y] != NextCells[x][y]) {

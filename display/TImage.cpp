@@ -57,7 +57,9 @@ void TImage::TakePicture(QImage picture) {
 }
 
 QRgb TImage::SeeThroughKey() const {
-    return picture_.pixel(0, picture_.height() - 1);
+    const auto* bottomRow =
+        reinterpret_cast<const QRgb*>(picture_.constScanLine(picture_.height() - 1));
+    return bottomRow[0];
 }
 
 void TImage::Fill(const QRect& area, Color color) {
@@ -68,24 +70,47 @@ void TImage::Fill(const QRect& area, Color color) {
     // A change of the bottom-left pixel changes the key of every pixel.
     shownStale_ = shownStale_ || clipped.contains(0, picture_.height() - 1);
     const QRgb rgb = ToRgb(color);
-    const QRgb shownRgb = rgb == SeeThroughKey() ? 0 : rgb;
-    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(picture_.scanLine(y));
-        std::fill(row + clipped.left(), row + clipped.right() + 1, rgb);
-        if (!shownStale_) {
-            auto* shownRow = reinterpret_cast<QRgb*>(shown_.scanLine(y));
-            std::fill(shownRow + clipped.left(), shownRow + clipped.right() + 1, shownRgb);
-        }
+    FillRows(picture_, clipped, rgb);
+    if (!shownStale_) {
+        FillRows(shown_, clipped, rgb == SeeThroughKey() ? 0 : rgb);
+    }
+}
+
+void TImage::FillRows(QImage& image, const QRect& area, QRgb rgb) {
+    // The rows are reached from one pointer: asking the image for each row
+    // would check its sharing every time.
+    const auto stride = static_cast<std::ptrdiff_t>(image.bytesPerLine() / sizeof(QRgb));
+    QRgb* row = reinterpret_cast<QRgb*>(image.bits()) + area.top() * stride + area.left();
+    for (int y = area.top(); y <= area.bottom(); ++y, row += stride) {
+        std::fill(row, row + area.width(), rgb);
     }
 }
 
 void TImage::MarkForRepaint(const QRect& area) {
-    // One growing rectangle per repaint: thousands of squares painted in a
-    // generation cost one rectangle of work for Qt, not a region of thousands.
-    if (!pendingRepaint_.contains(area)) {
-        pendingRepaint_ |= area;
-        update(pendingRepaint_);
+    if (batchDepth_ > 0) {
+        pendingRepaint_ |= area;  // marked as one when the batch ends
+    } else {
+        update(area);
     }
+}
+
+void TImage::BeginMarkBatch() {
+    ++batchDepth_;
+}
+
+void TImage::EndMarkBatch() {
+    if (--batchDepth_ == 0 && !pendingRepaint_.isNull()) {
+        update(pendingRepaint_);
+        pendingRepaint_ = QRect();
+    }
+}
+
+MarkBatch::MarkBatch(TCanvas& canvas) : image_(canvas.image_) {
+    image_.BeginMarkBatch();
+}
+
+MarkBatch::~MarkBatch() {
+    image_.EndMarkBatch();
 }
 
 void TImage::RebuildShown() {
@@ -101,7 +126,6 @@ void TImage::RebuildShown() {
 }
 
 void TImage::paintEvent(QPaintEvent*) {
-    pendingRepaint_ = QRect();
     if (picture_.isNull()) {
         return;
     }

@@ -36,6 +36,22 @@ class TCanvas {
     void Rectangle(int left, int top, int right, int bottom);
 
   private:
+    friend class MarkBatch;
+    TImage& image_;
+};
+
+// Merges the repaint marks of many drawings on a canvas into one: while a
+// batch lives, each drawing grows one pending rectangle, which is marked when
+// the batch ends, also when it ends by an error. Nothing is repainted at once
+// either way.
+class MarkBatch {
+  public:
+    explicit MarkBatch(TCanvas& canvas);
+    ~MarkBatch();
+    MarkBatch(const MarkBatch&) = delete;
+    MarkBatch& operator=(const MarkBatch&) = delete;
+
+  private:
     TImage& image_;
 };
 
@@ -70,18 +86,23 @@ class TImage : public QWidget {
 
   private:
     friend class TCanvas;
+    friend class MarkBatch;
 
     QPixmap pictureAsPixmap() const { return QPixmap::fromImage(picture_); }
     void TakePicture(QImage picture);
     // Fills a clipped rectangle of the picture and of its see-through copy.
     void Fill(const QRect& area, ::Color color);
+    static void FillRows(QImage& image, const QRect& area, QRgb rgb);
     QRgb SeeThroughKey() const;
     void MarkForRepaint(const QRect& area);
+    void BeginMarkBatch();
+    void EndMarkBatch();
     void RebuildShown();
 
     QImage picture_;  // the picture itself, opaque RGB
     QImage shown_;    // what is drawn: the picture with key pixels made clear
     bool transparent_ = false;
     bool shownStale_ = true;
-    QRect pendingRepaint_;  // what is marked since the last repaint
+    int batchDepth_ = 0;
+    QRect pendingRepaint_;  // drawn in the current batch, not yet marked
 };

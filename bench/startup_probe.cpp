@@ -1,0 +1,294 @@
+// Measures how long a program takes from its start until its window shows its
+// random field on the screen.
+//
+//   startup_probe [--caption TEXT] [--min-cells N] [--timeout-ms T]
+//                 [--child-output FILE] -- PROGRAM [ARGUMENTS...]
+//
+// Connects to the X server named by DISPLAY first, then takes the time and
+// starts PROGRAM with the same environment. It polls the server until a
+// top-level window whose WM_NAME or _NET_WM_NAME is exactly TEXT is viewable
+// (mapped), then until the window's field (client pixels (20, 20) to
+// (519, 519), read from the screen) holds at least N cells drawn as black
+// 5 x 5 squares, the color of a cell newly set alive, and at least N that are
+// not: a random field, not a black area (as a plain Xvfb shows where nothing
+// has been drawn yet). Then it stops the
+// program with SIGTERM and prints one line:
+//   mapped_ms=M painted_ms=P black_cells=B read_ms=R
+// the times counted from just before the program was started; R is how long
+// the last look at the field took, the resolution of P. It exits with
+// 1 when the program ends first or T milliseconds pass.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int FieldOffset = 20;  // the field's corner in the window's client area
+constexpr int CellPixels = 5;
+constexpr int FieldCells = 100;
+constexpr int FieldPixels = FieldCells * CellPixels;
+constexpr auto PollPause = std::chrono::milliseconds(1);
+
+struct Options {
+    std::string caption = " Vivlings - with a Background - Colored by Age - Shaken";
+    int minCells = 2000;
+    int timeoutMs = 30000;
+    std::string childOutput = "/dev/null";
+    std::vector<std::string> command;
+};
+
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    int i = 1;
+    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        const std::string name = argv[i];
+        if (i + 1 >= argc) {
+            throw std::runtime_error("option " + name + " needs a value");
+        }
+        const std::string value = argv[++i];
+        if (name == "--caption") {
+            options.caption = value;
+        } else if (name == "--min-cells") {
+            options.minCells = std::stoi(value);
+        } else if (name == "--timeout-ms") {
+            options.timeoutMs = std::stoi(value);
+        } else if (name == "--child-output") {
+            options.childOutput = value;
+        } else {
+            throw std::runtime_error("unknown option " + name);
+        }
+    }
+    for (++i; i < argc; ++i) {
+        options.command.emplace_back(argv[i]);
+    }
+    if (options.command.empty()) {
+        throw std::runtime_error("no program given after --");
+    }
+    return options;
+}
+
+// Requests about windows that vanish while being looked at fail; that is
+// expected here and only means "not this window".
+int IgnoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+struct XFreer {
+    void operator()(void* data) const { XFree(data); }
+};
+
+struct ImageDestroyer {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+
+// A started program, stopped with SIGTERM and reaped when this goes.
+class Child {
+  public:
+    Child(const std::vector<std::string>& command, const std::string& outputPath) {
+        std::vector<char*> arguments;
+        for (const std::string& argument : command) {
+            arguments.push_back(const_cast<char*>(argument.c_str()));
+        }
+        arguments.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        const int failed =
+            posix_spawn(&pid_, arguments[0], &actions, nullptr, arguments.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (failed != 0) {
+            throw std::runtime_error("cannot start " + command[0] + ": " + std::strerror(failed));
+        }
+    }
+    ~Child() {
+        if (!ended_) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool Ended() {
+        if (!ended_) {
+            ended_ = waitpid(pid_, nullptr, WNOHANG) == pid_;
+        }
+        return ended_;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+std::optional<std::string> TextProperty(Display* display, Window window, Atom property, Atom type) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format,
+                           &items, &remaining, &data) != Success ||
+        data == nullptr) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<unsigned char, XFreer> owned(data);
+    if (actualType != type || format != 8) {
+        return std::nullopt;
+    }
+    return std::string(reinterpret_cast<const char*>(data), items);
+}
+
+bool HasCaption(Display* display, Window window, const std::string& caption) {
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    return TextProperty(display, window, XA_WM_NAME, XA_STRING) == caption ||
+           TextProperty(display, window, netName, utf8) == caption;
+}
+
+// The viewable top-level window with the caption, if there is one now.
+std::optional<Window> FindViewable(Display* display, const std::string& caption) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<Window, XFreer> owned(children);
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable && HasCaption(display, children[i], caption)) {
+            return children[i];
+        }
+    }
+    return std::nullopt;
+}
+
+bool IsBlackSquare(const XImage& image, int left, int top) {
+    for (int y = top; y < top + CellPixels; ++y) {
+        for (int x = left; x < left + CellPixels; ++x) {
+            if ((XGetPixel(const_cast<XImage*>(&image), x, y) & 0xFFFFFFU) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Cells of the window's field that the screen shows as black squares; 0 when
+// the field cannot be read (the window gone or partly off the screen).
+int BlackCells(Display* display, Window window) {
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    const Window root = DefaultRootWindow(display);
+    if (XTranslateCoordinates(display, window, root, FieldOffset, FieldOffset, &x, &y, &child) ==
+        0) {
+        return 0;
+    }
+    const std::unique_ptr<XImage, ImageDestroyer> image(
+        XGetImage(display, root, x, y, FieldPixels, FieldPixels, AllPlanes, ZPixmap));
+    if (image == nullptr) {
+        return 0;
+    }
+    int black = 0;
+    for (int cellX = 0; cellX < FieldCells; ++cellX) {
+        for (int cellY = 0; cellY < FieldCells; ++cellY) {
+            black += IsBlackSquare(*image, cellX * CellPixels, cellY * CellPixels) ? 1 : 0;
+        }
+    }
+    return black;
+}
+
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+int Probe(const Options& options) {
+    const DisplayPtr display(XOpenDisplay(nullptr));
+    if (display == nullptr) {
+        throw std::runtime_error("cannot open the display named by DISPLAY");
+    }
+    XSetErrorHandler(IgnoreErrors);
+
+    const auto start = Clock::now();
+    Child child(options.command, options.childOutput);
+    const auto timedOut = [&] { return MillisecondsSince(start) > options.timeoutMs; };
+
+    std::optional<Window> window;
+    while (!(window = FindViewable(display.get(), options.caption))) {
+        if (child.Ended() || timedOut()) {
+            std::fprintf(stderr, "startup_probe: no viewable window \"%s\"\n",
+                         options.caption.c_str());
+            return 1;
+        }
+        std::this_thread::sleep_for(PollPause);
+    }
+    const double mappedMs = MillisecondsSince(start);
+
+    int black = 0;
+    const int cells = FieldCells * FieldCells;
+    const auto isRandom = [&](int blackCells) {
+        return blackCells >= options.minCells && cells - blackCells >= options.minCells;
+    };
+    double lastReadMs = 0;  // how long the last look at the field took
+    const auto readField = [&] {
+        const auto before = Clock::now();
+        black = BlackCells(display.get(), *window);
+        lastReadMs = MillisecondsSince(before);
+        return black;
+    };
+    while (!isRandom(readField())) {
+        if (child.Ended() || timedOut()) {
+            std::fprintf(stderr,
+                         "startup_probe: the field showed %d black cells of %d, not between"
+                         " %d and %d\n",
+                         black, cells, options.minCells, cells - options.minCells);
+            return 1;
+        }
+        std::this_thread::sleep_for(PollPause);
+    }
+    const double paintedMs = MillisecondsSince(start);
+    std::printf("mapped_ms=%.1f painted_ms=%.1f black_cells=%d read_ms=%.1f\n", mappedMs, paintedMs,
+                black, lastReadMs);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Probe(ParseOptions(argc, argv));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "startup_probe: %s\n", error.what());
+        return 2;
+    }
+}
