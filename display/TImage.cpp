@@ -81,8 +81,11 @@ void TImage::FillRows(QImage& image, const QRect& area, QRgb rgb) {
     // would check its sharing every time.
     const auto stride = static_cast<std::ptrdiff_t>(image.bytesPerLine() / sizeof(QRgb));
     QRgb* row = reinterpret_cast<QRgb*>(image.bits()) + area.top() * stride + area.left();
+    const int width = area.width();
     for (int y = area.top(); y <= area.bottom(); ++y, row += stride) {
-        std::fill(row, row + area.width(), rgb);
+        for (int x = 0; x < width; ++x) {
+            row[x] = rgb;
+        }
     }
 }
 
