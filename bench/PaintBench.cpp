@@ -19,6 +19,7 @@
 #include "Field.h"
 #include "FieldPainter.h"
 #include "Generation.h"
+#include "PaintCounter.h"
 #include "TImage.h"
 
 namespace {
@@ -29,22 +30,6 @@ constexpr int PictureHeight = PictureWidth + 1;  // the key row below the field
 constexpr std::int64_t CellsPerField = std::int64_t{FieldSize} * FieldSize;
 
 // Counts the paint events the image receives.
-class PaintCounter : public QObject {
-  public:
-    std::int64_t Count() const { return count_; }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++count_;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    std::int64_t count_ = 0;
-};
-
 PaintCounter Repaints;
 
 // A grey picture whose bottom row is the see-through red.

@@ -55,6 +55,7 @@
 #include "Field.h"
 #include "FieldPainter.h"
 #include "Generation.h"
+#include "PaintCounter.h"
 #include "RunLoop.h"
 #include "TApplication.h"
 #include "Unit1.h"
@@ -91,23 +92,6 @@ Options ParseOptions(const QApplication& application) {
     options.breakdown = parser.isSet(breakdown);
     return options;
 }
-
-// Counts the paint events one widget receives.
-class PaintCounter : public QObject {
-  public:
-    std::int64_t Count() const { return count_; }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++count_;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    std::int64_t count_ = 0;
-};
 
 double CpuSeconds(clockid_t clock) {
     timespec now{};

@@ -6,8 +6,8 @@
 //
 // Connects to the X server named by DISPLAY first, then takes the time and
 // starts PROGRAM with the same environment. It polls the server until a
-// top-level window whose WM_NAME or _NET_WM_NAME is exactly TEXT is viewable
-// (mapped), then until the window's field (client pixels (20, 20) to
+// top-level window whose _NET_WM_NAME (or, lacking one, WM_NAME) is exactly
+// TEXT is viewable (mapped), then until the window's field (client pixels (20, 20) to
 // (519, 519), read from the screen) holds at least N cells drawn as black
 // 5 x 5 squares, the color of a cell newly set alive, and at least N that are
 // not: a random field, not a black area (as a plain Xvfb shows where nothing
@@ -17,24 +17,21 @@
 // the times counted from just before the program was started; R is how long
 // the last look at the field took, the resolution of P. It exits with
 // 1 when the program ends first or T milliseconds pass.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "xclient/XClient.h"
 
 extern char** environ;
 
@@ -86,25 +83,6 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-// Requests about windows that vanish while being looked at fail; that is
-// expected here and only means "not this window".
-int IgnoreErrors(Display*, XErrorEvent*) {
-    return 0;
-}
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
-
-struct XFreer {
-    void operator()(void* data) const { XFree(data); }
-};
-
-struct ImageDestroyer {
-    void operator()(XImage* image) const { XDestroyImage(image); }
-};
-
 // A started program, stopped with SIGTERM and reaped when this goes.
 class Child {
   public:
@@ -147,55 +125,10 @@ class Child {
     bool ended_ = false;
 };
 
-std::optional<std::string> TextProperty(Display* display, Window window, Atom property, Atom type) {
-    Atom actualType = None;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actualType, &format,
-                           &items, &remaining, &data) != Success ||
-        data == nullptr) {
-        return std::nullopt;
-    }
-    const std::unique_ptr<unsigned char, XFreer> owned(data);
-    if (actualType != type || format != 8) {
-        return std::nullopt;
-    }
-    return std::string(reinterpret_cast<const char*>(data), items);
-}
-
-bool HasCaption(Display* display, Window window, const std::string& caption) {
-    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    return TextProperty(display, window, XA_WM_NAME, XA_STRING) == caption ||
-           TextProperty(display, window, netName, utf8) == caption;
-}
-
-// The viewable top-level window with the caption, if there is one now.
-std::optional<Window> FindViewable(Display* display, const std::string& caption) {
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
-        return std::nullopt;
-    }
-    const std::unique_ptr<Window, XFreer> owned(children);
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
-            attributes.map_state == IsViewable && HasCaption(display, children[i], caption)) {
-            return children[i];
-        }
-    }
-    return std::nullopt;
-}
-
-bool IsBlackSquare(const XImage& image, int left, int top) {
+bool IsBlackSquare(const xclient::Image& image, int left, int top) {
     for (int y = top; y < top + CellPixels; ++y) {
         for (int x = left; x < left + CellPixels; ++x) {
-            if ((XGetPixel(const_cast<XImage*>(&image), x, y) & 0xFFFFFFU) != 0) {
+            if (image.At(x, y) != xclient::Rgb{}) {
                 return false;
             }
         }
@@ -205,24 +138,20 @@ bool IsBlackSquare(const XImage& image, int left, int top) {
 
 // Cells of the window's field that the screen shows as black squares; 0 when
 // the field cannot be read (the window gone or partly off the screen).
-int BlackCells(Display* display, Window window) {
-    int x = 0;
-    int y = 0;
-    Window child = 0;
-    const Window root = DefaultRootWindow(display);
-    if (XTranslateCoordinates(display, window, root, FieldOffset, FieldOffset, &x, &y, &child) ==
-        0) {
+int BlackCells(const xclient::XClient& x, xclient::WindowId window) {
+    const std::optional<xclient::Rect> inside = x.ScreenRect(window);
+    if (!inside) {
         return 0;
     }
-    const std::unique_ptr<XImage, ImageDestroyer> image(
-        XGetImage(display, root, x, y, FieldPixels, FieldPixels, AllPlanes, ZPixmap));
-    if (image == nullptr) {
+    const std::optional<xclient::Image> field =
+        x.TryGrab({inside->x + FieldOffset, inside->y + FieldOffset, FieldPixels, FieldPixels});
+    if (!field) {
         return 0;
     }
     int black = 0;
     for (int cellX = 0; cellX < FieldCells; ++cellX) {
         for (int cellY = 0; cellY < FieldCells; ++cellY) {
-            black += IsBlackSquare(*image, cellX * CellPixels, cellY * CellPixels) ? 1 : 0;
+            black += IsBlackSquare(*field, cellX * CellPixels, cellY * CellPixels) ? 1 : 0;
         }
     }
     return black;
@@ -233,18 +162,14 @@ double MillisecondsSince(Clock::time_point start) {
 }
 
 int Probe(const Options& options) {
-    const DisplayPtr display(XOpenDisplay(nullptr));
-    if (display == nullptr) {
-        throw std::runtime_error("cannot open the display named by DISPLAY");
-    }
-    XSetErrorHandler(IgnoreErrors);
+    const xclient::XClient x("");  // the display DISPLAY names
 
     const auto start = Clock::now();
     Child child(options.command, options.childOutput);
     const auto timedOut = [&] { return MillisecondsSince(start) > options.timeoutMs; };
 
-    std::optional<Window> window;
-    while (!(window = FindViewable(display.get(), options.caption))) {
+    std::optional<xclient::WindowId> window;
+    while (!(window = x.FindOnScreen(options.caption))) {
         if (child.Ended() || timedOut()) {
             std::fprintf(stderr, "startup_probe: no viewable window \"%s\"\n",
                          options.caption.c_str());
@@ -262,7 +187,7 @@ int Probe(const Options& options) {
     double lastReadMs = 0;  // how long the last look at the field took
     const auto readField = [&] {
         const auto before = Clock::now();
-        black = BlackCells(display.get(), *window);
+        black = BlackCells(x, *window);
         lastReadMs = MillisecondsSince(before);
         return black;
     };

@@ -10,19 +10,16 @@
 #include <QImage>
 #include <QString>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-
 #include <chrono>
 #include <iostream>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "xclient/XClient.h"
 
 namespace {
 
@@ -43,26 +40,6 @@ struct Options {
     std::vector<Action> actions;
     int timeoutSeconds = 30;
 };
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
-struct XFreer {
-    void operator()(void* data) const {
-        if (data != nullptr) {
-            XFree(data);
-        }
-    }
-};
-struct ImageDestroyer {
-    void operator()(XImage* image) const { XDestroyImage(image); }
-};
-
-// A window may vanish between two requests about it; the request then fails
-// and its result says so, instead of Xlib ending the program.
-int IgnoreProtocolError(Display*, XErrorEvent*) {
-    return 0;
-}
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
@@ -101,114 +78,36 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-std::string NameOf(Display* display, Window window) {
-    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-    for (const Atom property : {netName, static_cast<Atom>(XA_WM_NAME)}) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* raw = nullptr;
-        const int status =
-            XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type,
-                               &format, &count, &after, &raw);
-        const std::unique_ptr<unsigned char, XFreer> data(raw);
-        if (status == Success && data != nullptr && format == 8) {
-            return std::string(reinterpret_cast<const char*>(data.get()), count);
-        }
-    }
-    return {};
-}
-
-std::optional<Window> FindViewable(Display* display, const std::string& caption) {
-    Window root = 0;
-    Window parent = 0;
-    Window* rawChildren = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &rawChildren, &count)) {
-        return std::nullopt;
-    }
-    const std::unique_ptr<Window, XFreer> children(rawChildren);
-    for (unsigned int i = 0; i < count; ++i) {
-        const Window window = children.get()[i];
-        XWindowAttributes attributes{};
-        if (NameOf(display, window) == caption &&
-            XGetWindowAttributes(display, window, &attributes) != 0 &&
-            attributes.map_state == IsViewable) {
-            return window;
-        }
-    }
-    return std::nullopt;
-}
-
 // The window's inside: its top-left corner on the root and its size.
-struct Area {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-
-Area InsideOf(Display* display, Window window) {
-    XWindowAttributes attributes{};
-    int x = 0;
-    int y = 0;
-    Window child = 0;
-    if (XGetWindowAttributes(display, window, &attributes) == 0 ||
-        !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+xclient::Rect InsideOf(const xclient::XClient& x, xclient::WindowId window) {
+    const std::optional<xclient::Rect> inside = x.ScreenRect(window);
+    if (!inside) {
         throw std::runtime_error("the window vanished");
     }
-    return {x, y, attributes.width, attributes.height};
+    return *inside;
 }
 
-int ShiftOf(unsigned long mask) {
-    int shift = 0;
-    while (mask != 0 && (mask & 1UL) == 0) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
-}
-
-int Channel(unsigned long pixel, unsigned long mask) {
-    return static_cast<int>((pixel & mask) >> ShiftOf(mask));
-}
-
-QImage Grab(Display* display, const Area& area) {
-    const std::unique_ptr<XImage, ImageDestroyer> shot(XGetImage(
-        display, DefaultRootWindow(display), area.x, area.y, static_cast<unsigned>(area.width),
-        static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
-    if (!shot) {
-        throw std::runtime_error("cannot read the screen");
-    }
-    QImage image(area.width, area.height, QImage::Format_RGB32);
-    for (int y = 0; y < area.height; ++y) {
-        for (int x = 0; x < area.width; ++x) {
-            const unsigned long pixel = XGetPixel(shot.get(), x, y);
-            image.setPixel(x, y,
-                           qRgb(Channel(pixel, shot->red_mask), Channel(pixel, shot->green_mask),
-                                Channel(pixel, shot->blue_mask)));
+QImage ToQImage(const xclient::Image& picture) {
+    QImage image(picture.Width(), picture.Height(), QImage::Format_RGB32);
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const xclient::Rgb color = picture.At(x, y);
+            image.setPixel(x, y, qRgb(color.red, color.green, color.blue));
         }
     }
     return image;
 }
 
-void Click(Display* display, const Area& inside, int x, int y) {
-    XTestFakeMotionEvent(display, DefaultScreen(display), inside.x + x, inside.y + y, CurrentTime);
-    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
-    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
-    XSync(display, False);
-}
-
 // The inside once two reads a moment apart agree, so that no half-painted
 // picture is written.
-QImage SettledImage(Display* display, const Area& area, Clock::time_point deadline) {
-    QImage last = Grab(display, area);
+QImage SettledImage(const xclient::XClient& x, const xclient::Rect& area,
+                    Clock::time_point deadline) {
+    xclient::Image last = x.Grab(area);
     while (Clock::now() < deadline) {
         std::this_thread::sleep_for(milliseconds(250));
-        QImage now = Grab(display, area);
+        xclient::Image now = x.Grab(area);
         if (now == last) {
-            return now;
+            return ToQImage(now);
         }
         last = std::move(now);
     }
@@ -216,30 +115,25 @@ QImage SettledImage(Display* display, const Area& area, Clock::time_point deadli
 }
 
 int Run(const Options& options) {
-    const std::unique_ptr<Display, DisplayCloser> owned(XOpenDisplay(nullptr));
-    if (!owned) {
-        throw std::runtime_error("cannot open the display named by DISPLAY");
-    }
-    Display* const display = owned.get();
-    XSetErrorHandler(IgnoreProtocolError);
+    const xclient::XClient x("");  // the display DISPLAY names
     const auto deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
 
-    std::optional<Window> window;
-    while (!(window = FindViewable(display, options.caption))) {
+    std::optional<xclient::WindowId> window;
+    while (!(window = x.FindOnScreen(options.caption))) {
         if (Clock::now() >= deadline) {
             throw std::runtime_error("no window captioned \"" + options.caption + "\" showed");
         }
         std::this_thread::sleep_for(milliseconds(20));
     }
-    const Area inside = InsideOf(display, *window);
+    const xclient::Rect inside = InsideOf(x, *window);
     for (const Action& action : options.actions) {
         if (action.kind == Action::Kind::Click) {
-            Click(display, inside, action.x, action.y);
+            x.Click({inside.x + action.x, inside.y + action.y}, xclient::MouseButton::Left);
         } else {
             std::this_thread::sleep_for(milliseconds(action.milliseconds));
         }
     }
-    const QImage image = SettledImage(display, InsideOf(display, *window), deadline);
+    const QImage image = SettledImage(x, InsideOf(x, *window), deadline);
     if (!image.save(QString::fromStdString(options.output), "PNG")) {
         throw std::runtime_error("cannot write " + options.output);
     }

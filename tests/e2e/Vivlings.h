@@ -6,9 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "Image.h"
+#include "xclient/Image.h"
 
 namespace e2e {
+
+using xclient::Image;
+using xclient::Point;
+using xclient::Rect;
+using xclient::Rgb;
 
 inline constexpr char Caption[] = " Vivlings - with a Background - Colored by Age - Shaken";
 

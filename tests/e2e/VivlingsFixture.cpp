@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "BmpReader.h"
+
 namespace e2e {
 
 std::unique_ptr<Image> VivlingsTest::deadPicture_;

@@ -12,10 +12,15 @@
 #include "ChildProcess.h"
 #include "Poll.h"
 #include "Vivlings.h"
-#include "XClient.h"
 #include "XvfbServer.h"
+#include "xclient/XClient.h"
 
 namespace e2e {
+
+using xclient::MouseButton;
+using xclient::StructureEvent;
+using xclient::WindowId;
+using xclient::XClient;
 
 // The field as last read, and whether it met what was waited for.
 struct FieldWait {

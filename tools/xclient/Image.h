@@ -1,13 +1,13 @@
-// Pixels as the screen shows them, and the 24-bit BMP reader that gives the
-// photograph the field is drawn over.
+// Pixels as the screen shows them, and the points and rectangles that say
+// where on the screen they are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
-#include <string>
 #include <vector>
 
-namespace e2e {
+namespace xclient {
 
 struct Rgb {
     std::uint8_t red = 0;
@@ -63,8 +63,4 @@ class Image {
     std::vector<Rgb> pixels_;
 };
 
-// An uncompressed 24-bit BMP, top row first in the result. Throws
-// std::runtime_error for a file that is missing or of another kind.
-Image ReadBmp24(const std::string& path);
-
-}  // namespace e2e
+}  // namespace xclient

@@ -13,7 +13,7 @@
 
 struct _XDisplay;
 
-namespace e2e {
+namespace xclient {
 
 // An X window id (XID).
 using WindowId = unsigned long;
@@ -31,8 +31,9 @@ struct StructureEvent {
 
 class XClient {
   public:
-    // Throws std::runtime_error when the display cannot be opened or is not
-    // a 24-bit TrueColor screen.
+    // Connects to the named display, or to the one named by DISPLAY when the
+    // name is empty. Throws std::runtime_error when the display cannot be
+    // opened, is not a 24-bit TrueColor screen or lacks the XTEST extension.
     explicit XClient(const std::string& displayName);
     ~XClient();
     XClient(const XClient&) = delete;
@@ -42,14 +43,22 @@ class XClient {
     // mapped or not, as it stands now.
     std::optional<WindowId> FindTopLevel(const std::string& caption) const;
 
+    // The first top-level window with that caption that is mapped and
+    // viewable now.
+    std::optional<WindowId> FindOnScreen(const std::string& caption) const;
+
     bool IsOnScreen(WindowId window) const;
 
     // The window's inside on the screen: its top-left corner in root
     // coordinates and its size. Nothing once the window is gone.
     std::optional<Rect> ScreenRect(WindowId window) const;
 
-    // What the screen shows in the area, given in root coordinates.
+    // What the screen shows in the area, given in root coordinates. Throws
+    // std::runtime_error when the area cannot be read.
     Image Grab(const Rect& area) const;
+    // The same, or nothing when the area cannot be read (partly off the
+    // screen, say).
+    std::optional<Image> TryGrab(const Rect& area) const;
 
     // Moves the pointer to the point on the screen and presses and releases
     // the button there, as generated input; returns once the server has it.
@@ -69,6 +78,8 @@ class XClient {
     void RequestClose(WindowId window) const;
 
   private:
+    // The root window's children, bottom of the stacking order first.
+    std::vector<WindowId> TopLevels() const;
     std::string NameOf(WindowId window) const;
 
     struct Closer {
@@ -77,4 +88,4 @@ class XClient {
     std::unique_ptr<_XDisplay, Closer> display_;
 };
 
-}  // namespace e2e
+}  // namespace xclient

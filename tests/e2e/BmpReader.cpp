@@ -1,8 +1,10 @@
-#include "Image.h"
+#include "BmpReader.h"
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace e2e {
 
@@ -24,26 +26,7 @@ std::uint16_t U16At(const Bytes& bytes, std::size_t offset) {
 
 }  // namespace
 
-std::ostream& operator<<(std::ostream& out, const Rgb& color) {
-    return out << "RGB(" << int{color.red} << ", " << int{color.green} << ", " << int{color.blue}
-               << ")";
-}
-
-std::ostream& operator<<(std::ostream& out, const Point& point) {
-    return out << "(" << point.x << ", " << point.y << ")";
-}
-
-std::ostream& operator<<(std::ostream& out, const Rect& rect) {
-    return out << "(" << rect.x << ", " << rect.y << ", " << rect.width << " x " << rect.height
-               << ")";
-}
-
-Image::Image(int width, int height)
-    : width_(width),
-      height_(height),
-      pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {}
-
-Image ReadBmp24(const std::string& path) {
+xclient::Image ReadBmp24(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         throw std::runtime_error("cannot open " + path);
@@ -62,12 +45,12 @@ Image ReadBmp24(const std::string& path) {
     if (bytes.size() < pixelOffset + stride * static_cast<std::size_t>(height)) {
         throw std::runtime_error(path + " is cut short");
     }
-    Image image(width, height);
+    xclient::Image image(width, height);
     for (int y = 0; y < height; ++y) {
         const std::size_t row = pixelOffset + static_cast<std::size_t>(height - 1 - y) * stride;
         for (int x = 0; x < width; ++x) {
             const std::size_t at = row + static_cast<std::size_t>(x) * 3;
-            image.Set(x, y, Rgb{bytes[at + 2], bytes[at + 1], bytes[at]});
+            image.Set(x, y, xclient::Rgb{bytes[at + 2], bytes[at + 1], bytes[at]});
         }
     }
     return image;

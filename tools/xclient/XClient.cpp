@@ -5,9 +5,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstddef>
 #include <stdexcept>
+#include <utility>
 
-namespace e2e {
+namespace xclient {
 
 namespace {
 
@@ -59,8 +61,42 @@ int ShiftOf(unsigned long mask) {
     return shift;
 }
 
-std::uint8_t Channel(unsigned long pixel, unsigned long mask) {
-    return static_cast<std::uint8_t>((pixel & mask) >> ShiftOf(mask));
+// One colour channel of a pixel value: its mask and where the mask starts,
+// found once for a whole image.
+struct ChannelMask {
+    explicit ChannelMask(unsigned long bits) : mask(bits), shift(ShiftOf(bits)) {}
+
+    std::uint8_t Of(unsigned long pixel) const {
+        return static_cast<std::uint8_t>((pixel & mask) >> shift);
+    }
+
+    unsigned long mask;
+    int shift;
+};
+
+// The pixel values of row y: read straight from the image's data in the
+// usual 32-bit, least significant byte first layout, several times quicker
+// than XGetPixel, and through XGetPixel in any other layout.
+void ReadRow(XImage& image, int y, std::vector<unsigned long>& row) {
+    if (image.bits_per_pixel != 32 || image.byte_order != LSBFirst) {
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            row[x] = XGetPixel(&image, static_cast<int>(x), y);
+        }
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(image.data) +
+                        static_cast<std::ptrdiff_t>(y) * image.bytes_per_line;
+    for (unsigned long& pixel : row) {
+        pixel = static_cast<unsigned long>(bytes[0]) | static_cast<unsigned long>(bytes[1]) << 8 |
+                static_cast<unsigned long>(bytes[2]) << 16 |
+                static_cast<unsigned long>(bytes[3]) << 24;
+        bytes += 4;
+    }
+}
+
+// The connection's display: the named one, or the one DISPLAY names.
+std::string Describe(const std::string& displayName) {
+    return displayName.empty() ? "the display named by DISPLAY" : "display " + displayName;
 }
 
 }  // namespace
@@ -71,20 +107,20 @@ void XClient::Closer::operator()(_XDisplay* display) const {
 
 XClient::XClient(const std::string& displayName) : display_(XOpenDisplay(displayName.c_str())) {
     if (!display_) {
-        throw std::runtime_error("cannot open display " + displayName);
+        throw std::runtime_error("cannot open " + Describe(displayName));
     }
     XSetErrorHandler(IgnoreProtocolError);
     Display* const display = display_.get();
     if (DefaultDepth(display, DefaultScreen(display)) != 24 ||
         DefaultVisual(display, DefaultScreen(display))->c_class != TrueColor) {
-        throw std::runtime_error("display " + displayName + " is no 24-bit TrueColor screen");
+        throw std::runtime_error(Describe(displayName) + " is no 24-bit TrueColor screen");
     }
     int eventBase = 0;
     int errorBase = 0;
     int major = 0;
     int minor = 0;
     if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
-        throw std::runtime_error("display " + displayName + " has no XTEST extension");
+        throw std::runtime_error(Describe(displayName) + " has no XTEST extension");
     }
 }
 
@@ -99,19 +135,32 @@ std::string XClient::NameOf(WindowId window) const {
     return TextProperty(display, window, XA_WM_NAME).value_or(std::string());
 }
 
-std::optional<WindowId> XClient::FindTopLevel(const std::string& caption) const {
+std::vector<WindowId> XClient::TopLevels() const {
     Display* const display = display_.get();
     Window root = 0;
     Window parent = 0;
     Window* rawChildren = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &rawChildren, &count)) {
-        return std::nullopt;
+        return {};
     }
     const XPtr<Window> children(rawChildren);
-    for (unsigned int i = 0; i < count; ++i) {
-        if (NameOf(children.get()[i]) == caption) {
-            return children.get()[i];
+    return std::vector<WindowId>(children.get(), children.get() + count);
+}
+
+std::optional<WindowId> XClient::FindTopLevel(const std::string& caption) const {
+    for (const WindowId window : TopLevels()) {
+        if (NameOf(window) == caption) {
+            return window;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<WindowId> XClient::FindOnScreen(const std::string& caption) const {
+    for (const WindowId window : TopLevels()) {
+        if (NameOf(window) == caption && IsOnScreen(window)) {
+            return window;
         }
     }
     return std::nullopt;
@@ -139,20 +188,31 @@ std::optional<Rect> XClient::ScreenRect(WindowId window) const {
 }
 
 Image XClient::Grab(const Rect& area) const {
+    std::optional<Image> image = TryGrab(area);
+    if (!image) {
+        throw std::runtime_error("cannot read the screen");
+    }
+    return std::move(*image);
+}
+
+std::optional<Image> XClient::TryGrab(const Rect& area) const {
     Display* const display = display_.get();
     const std::unique_ptr<XImage, ImageDestroyer> shot(XGetImage(
         display, DefaultRootWindow(display), area.x, area.y, static_cast<unsigned>(area.width),
         static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
     if (!shot) {
-        throw std::runtime_error("cannot read the screen area");
+        return std::nullopt;
     }
+    const ChannelMask red(shot->red_mask);
+    const ChannelMask green(shot->green_mask);
+    const ChannelMask blue(shot->blue_mask);
     Image image(area.width, area.height);
+    std::vector<unsigned long> row(static_cast<std::size_t>(area.width));
     for (int y = 0; y < area.height; ++y) {
+        ReadRow(*shot, y, row);
         for (int x = 0; x < area.width; ++x) {
-            const unsigned long pixel = XGetPixel(shot.get(), x, y);
-            image.Set(x, y,
-                      Rgb{Channel(pixel, shot->red_mask), Channel(pixel, shot->green_mask),
-                          Channel(pixel, shot->blue_mask)});
+            const unsigned long pixel = row[static_cast<std::size_t>(x)];
+            image.Set(x, y, Rgb{red.Of(pixel), green.Of(pixel), blue.Of(pixel)});
         }
     }
     return image;
@@ -225,4 +285,4 @@ void XClient::RequestClose(WindowId window) const {
     XSync(display, False);
 }
 
-}  // namespace e2e
+}  // namespace xclient
