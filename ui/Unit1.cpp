@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QShowEvent>
+#include <QWindow>
 #include <cstdlib>
 #include <ctime>
 
@@ -73,6 +74,9 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!shownBefore_) {
         shownBefore_ = true;
         FormShow();
+        // The position names the frame's outer corner: a window manager must
+        // place the frame there, not the inside of the window.
+        windowHandle()->setFramePosition(pos());
     }
 }
 

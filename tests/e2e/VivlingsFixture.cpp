@@ -17,8 +17,6 @@ std::string Describe(const FieldView& field) {
     return text.str();
 }
 
-namespace {
-
 std::string LeakSanitizerOptions() {
     std::string options =
         "LSAN_OPTIONS=suppressions=" VIVLINGS_LSAN_SUPPRESSIONS ":print_suppressions=0";
@@ -27,8 +25,6 @@ std::string LeakSanitizerOptions() {
     }
     return options;
 }
-
-}  // namespace
 
 void VivlingsTest::SetUpTestSuite() {
     // Read afresh for every run: the photograph is the file the program is built with.

@@ -86,6 +86,11 @@ class VivlingsTest : public ::testing::Test {
     bool programMayEnd_ = false;
 };
 
+// The environment entry that tells a sanitized build of the program which
+// leaks of system libraries to pass over, so that its exit code speaks of the
+// program only.
+std::string LeakSanitizerOptions();
+
 // Texts for failure messages.
 std::string Describe(const FieldView& field);
 

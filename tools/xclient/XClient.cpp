@@ -136,16 +136,65 @@ std::string XClient::NameOf(WindowId window) const {
 }
 
 std::vector<WindowId> XClient::TopLevels() const {
-    Display* const display = display_.get();
+    return ChildrenOf(DefaultRootWindow(display_.get()));
+}
+
+std::vector<WindowId> XClient::ChildrenOf(WindowId window) const {
     Window root = 0;
     Window parent = 0;
     Window* rawChildren = nullptr;
     unsigned int count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &rawChildren, &count)) {
+    if (!XQueryTree(display_.get(), window, &root, &parent, &rawChildren, &count)) {
         return {};
     }
     const XPtr<Window> children(rawChildren);
     return std::vector<WindowId>(children.get(), children.get() + count);
+}
+
+std::optional<WindowId> XClient::FindClient(const std::string& caption) const {
+    for (const WindowId topLevel : TopLevels()) {
+        if (NameOf(topLevel) == caption) {
+            return topLevel;
+        }
+        for (const WindowId child : ChildrenOf(topLevel)) {
+            if (NameOf(child) == caption) {
+                return child;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<WindowId> XClient::TopLevelOf(WindowId window) const {
+    Display* const display = display_.get();
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* rawChildren = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &rawChildren, &count)) {
+            return std::nullopt;
+        }
+        const XPtr<Window> children(rawChildren);
+        if (parent == root) {
+            return window;
+        }
+        window = parent;
+    }
+}
+
+bool XClient::HasWindowManager() const {
+    Display* const display = display_.get();
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* raw = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &count, &remaining, &raw);
+    const XPtr<unsigned char> data(raw);
+    return status == Success && type == XA_WINDOW && count == 1;
 }
 
 std::optional<WindowId> XClient::FindTopLevel(const std::string& caption) const {

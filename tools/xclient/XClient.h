@@ -49,6 +49,18 @@ class XClient {
 
     bool IsOnScreen(WindowId window) const;
 
+    // Under a window manager the program's window lies inside a frame of the
+    // manager's: the window with the caption among the top-level windows and
+    // their children.
+    std::optional<WindowId> FindClient(const std::string& caption) const;
+
+    // The top-level window that holds the window: its frame, or the window
+    // itself where nothing frames it.
+    std::optional<WindowId> TopLevelOf(WindowId window) const;
+
+    // Whether a window manager has announced itself on the screen.
+    bool HasWindowManager() const;
+
     // The window's inside on the screen: its top-left corner in root
     // coordinates and its size. Nothing once the window is gone.
     std::optional<Rect> ScreenRect(WindowId window) const;
@@ -80,6 +92,7 @@ class XClient {
   private:
     // The root window's children, bottom of the stacking order first.
     std::vector<WindowId> TopLevels() const;
+    std::vector<WindowId> ChildrenOf(WindowId window) const;
     std::string NameOf(WindowId window) const;
 
     struct Closer {
