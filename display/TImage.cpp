@@ -2,7 +2,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <algorithm>
 
 namespace {
 
@@ -19,9 +18,8 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
     }
     const QRect whole(left, top, right - left, bottom - top);
     const QRect inside = whole.adjusted(1, 1, -1, -1);
-    if (inside.isEmpty()) {
-        image_.Fill(whole, Pen.Color);  // too thin to have an inside: all outline
-    } else if (Pen.Color == Brush.Color) {
+    // Too thin to have an inside, or one color for outline and inside: one fill.
+    if (inside.isEmpty() || Pen.Color == Brush.Color) {
         image_.Fill(whole, Pen.Color);
     } else {
         image_.Fill(QRect(left, top, whole.width(), 1), Pen.Color);

@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QMessageBox>
-#include <exception>
 #include <memory>
 
 #include "Resources.h"

@@ -1,7 +1,6 @@
 #include "Unit1.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QShowEvent>
 #include <QWindow>
 #include <cstdlib>
