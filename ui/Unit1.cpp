@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QShowEvent>
 #include <QWindow>
 #include <cstdlib>
@@ -36,6 +37,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // the same way, also while the window is being shown.
     create();
     move(DesignedPosition);
+    // A window destroyed by another program ends the program as a close does.
+    OnDestroyedFromOutside(*this, [] {
+        StopFlag = true;
+        QCoreApplication::exit(0);
+    });
 }
 
 int TForm1::Left() const {

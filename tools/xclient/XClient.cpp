@@ -334,4 +334,55 @@ void XClient::RequestClose(WindowId window) const {
     XSync(display, False);
 }
 
+void XClient::DestroyWindow(WindowId window) const {
+    XDestroyWindow(display_.get(), window);
+    XSync(display_.get(), False);
+}
+
+void XClient::Maximize(WindowId window) const {
+    Display* const display = display_.get();
+    constexpr long Add = 1;
+    constexpr long SourceIsAUser = 2;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = Add;
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] =
+        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = SourceIsAUser;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
+std::vector<std::string> XClient::WindowStates(WindowId window) const {
+    Display* const display = display_.get();
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* raw = nullptr;
+    const int status =
+        XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64,
+                           False, XA_ATOM, &type, &format, &count, &remaining, &raw);
+    const XPtr<unsigned char> data(raw);
+    std::vector<std::string> names;
+    if (status != Success || data == nullptr || type != XA_ATOM || format != 32) {
+        return names;
+    }
+    // Format 32 arrives as longs, whatever the size of a long.
+    const auto* atoms = reinterpret_cast<const Atom*>(data.get());
+    for (unsigned long i = 0; i < count; ++i) {
+        const XPtr<char> name(XGetAtomName(display, atoms[i]));
+        if (name != nullptr) {
+            names.emplace_back(name.get());
+        }
+    }
+    return names;
+}
+
 }  // namespace xclient
