@@ -89,19 +89,6 @@ class XClient {
     // when a person closes the window.
     void RequestClose(WindowId window) const;
 
-    // Destroys the window from outside, as another program may (what
-    // "xdotool windowclose" does); returns once the server has done it.
-    void DestroyWindow(WindowId window) const;
-
-    // Asks the window manager to maximize the client window both ways, as
-    // its maximize button does: the _NET_WM_STATE message of the window
-    // manager specification. Returns once the server has the request.
-    void Maximize(WindowId window) const;
-
-    // The names of the states the window manager has set on the client
-    // window (_NET_WM_STATE), such as "_NET_WM_STATE_MAXIMIZED_VERT".
-    std::vector<std::string> WindowStates(WindowId window) const;
-
   private:
     // The root window's children, bottom of the stacking order first.
     std::vector<WindowId> TopLevels() const;
