@@ -454,7 +454,7 @@ TEST_P(WindowLossTest, EndsTheProgram) {
         x_.reset();  // our own connection would end this test with the server
         server_.reset();
     } else {
-        x_->DestroyWindow(window_);
+        x_->Destroy(window_);
     }
     // The program ends within a moment; the wait is long only for slow builds.
     const auto status = program_->WaitForExit(milliseconds(10000));
