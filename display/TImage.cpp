@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace {
 
@@ -126,24 +127,55 @@ void TImage::RebuildShown() {
     shownStale_ = false;
 }
 
-void TImage::paintEvent(QPaintEvent*) {
+void TImage::paintEvent(QPaintEvent* event) {
     if (picture_.isNull()) {
         return;
     }
-    QPainter painter(this);
-    if (!transparent_) {
-        painter.drawImage(0, 0, picture_);
-        return;
-    }
-    if (shownStale_) {
+    if (transparent_ && shownStale_) {
         RebuildShown();
     }
-    painter.drawImage(0, 0, shown_);
+    const QImage& image = transparent_ ? shown_ : picture_;
+    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == std::floor(ratio)) {
+        // Each picture pixel becomes a whole square of device pixels.
+        painter.drawImage(0, 0, image);
+    } else {
+        DrawScaled(painter, image, event->rect(), ratio);
+    }
+}
+
+void TImage::DrawScaled(QPainter& painter, const QImage& image, const QRect& area, qreal ratio) {
+    // Device pixel d shows picture pixel floor(d / ratio), the pixel that a
+    // press on it names. The device pixels that cover the area are drawn
+    // one to one.
+    const QRect picture = area & image.rect();
+    if (picture.isEmpty()) {
+        return;
+    }
+    const int left = static_cast<int>(std::floor(picture.left() * ratio));
+    const int top = static_cast<int>(std::floor(picture.top() * ratio));
+    const int right = static_cast<int>(std::ceil((picture.right() + 1) * ratio));
+    const int bottom = static_cast<int>(std::ceil((picture.bottom() + 1) * ratio));
+    QImage device(right - left, bottom - top, image.format());
+    const auto source = [ratio](int d) { return static_cast<int>(std::floor(d / ratio)); };
+    for (int y = top; y < bottom; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(source(y)));
+        auto* to = reinterpret_cast<QRgb*>(device.scanLine(y - top));
+        for (int x = left; x < right; ++x) {
+            to[x - left] = from[source(x)];
+        }
+    }
+    device.setDevicePixelRatio(ratio);
+    painter.drawImage(QPointF(left / ratio, top / ratio), device);
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    emit MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+    // The picture pixel under the pointer, also when a device pixel is a
+    // fraction of one: rounding would name the next pixel from its middle on.
+    const QPointF at = event->position();
+    emit MouseDown(event->button(), event->modifiers(), static_cast<int>(std::floor(at.x())),
+                   static_cast<int>(std::floor(at.y())));
 }
 
 void TImage::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -12,6 +12,7 @@
 
 #include "AgeColor.h"
 
+class QPainter;
 class TImage;
 
 struct TPen {
@@ -98,6 +99,8 @@ class TImage : public QWidget {
     void BeginMarkBatch();
     void EndMarkBatch();
     void RebuildShown();
+    // Draws the area of the image at a fractional device pixel ratio.
+    static void DrawScaled(QPainter& painter, const QImage& image, const QRect& area, qreal ratio);
 
     QImage picture_;  // the picture itself, opaque RGB
     QImage shown_;    // what is drawn: the picture with key pixels made clear
