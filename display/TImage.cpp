@@ -32,7 +32,36 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
     image_.MarkForRepaint(whole);
 }
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+    if (parent != nullptr) {
+        parent->installEventFilter(this);
+    }
+}
+
+bool TImage::eventFilter(QObject* watched, QEvent* event) {
+    // Qt finds the widget under a press at the press position rounded to
+    // whole pixels: the right half of the image's last pixel column, which a
+    // fractional device pixel can be, goes to the widget beside the image.
+    // Such a press on the parent is this image's when the image is what lies
+    // under it.
+    const bool press =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (!press || watched != parentWidget()) {
+        return false;
+    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPointF inParent =
+        mouse->scenePosition() - QPointF(parentWidget()->mapTo(window(), QPoint(0, 0)));
+    const QPoint pixel(static_cast<int>(std::floor(inParent.x())),
+                       static_cast<int>(std::floor(inParent.y())));
+    if (parentWidget()->childAt(pixel) != this) {
+        return false;
+    }
+    const QPointF at = inParent - QPointF(pos());
+    emit MouseDown(mouse->button(), mouse->modifiers(), static_cast<int>(std::floor(at.x())),
+                   static_cast<int>(std::floor(at.y())));
+    return true;
+}
 
 void TImage::setPicture(const QPixmap& picture) {
     TakePicture(picture.toImage());
@@ -170,10 +199,22 @@ void TImage::DrawScaled(QPainter& painter, const QImage& image, const QRect& are
     painter.drawImage(QPointF(left / ratio, top / ratio), device);
 }
 
+QPointF TImage::PressPosition(const QMouseEvent& event) const {
+    // Qt hands a widget inside a window the press position rounded to whole
+    // pixels, which at a fractional device pixel names the next pixel from
+    // the pixel's middle on. The position in the window keeps the fraction.
+    // An event sent straight to this widget carries its own position in
+    // place of the window's; its position is then taken as it is.
+    const QPointF inWindow = event.scenePosition() - QPointF(mapTo(window(), QPoint(0, 0)));
+    const QPointF given = event.position();
+    const bool samePlace =
+        std::abs(inWindow.x() - given.x()) <= 0.5 && std::abs(inWindow.y() - given.y()) <= 0.5;
+    return samePlace ? inWindow : given;
+}
+
 void TImage::mousePressEvent(QMouseEvent* event) {
-    // The picture pixel under the pointer, also when a device pixel is a
-    // fraction of one: rounding would name the next pixel from its middle on.
-    const QPointF at = event->position();
+    // The picture pixel under the pointer: the one that holds the position.
+    const QPointF at = PressPosition(*event);
     emit MouseDown(event->button(), event->modifiers(), static_cast<int>(std::floor(at.x())),
                    static_cast<int>(std::floor(at.y())));
 }
