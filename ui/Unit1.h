@@ -38,6 +38,9 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The looks the form cannot describe: the popups' font, the group box's frame.
+    void TakeStandardLooks();
+
     bool shownBefore_ = false;
 };
 
