@@ -33,8 +33,13 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {}
 
-void TImage::setPicture(const QPixmap& picture) {
-    TakePicture(picture.toImage());
+void TImage::setPicture(const QImage& picture) {
+    TakePicture(picture);
+}
+
+void TImage::setPictureFile(const QString& path) {
+    pictureFile_ = path;
+    TakePicture(QImage(path));
 }
 
 void TImage::AssignPicture(const TImage& source) {
