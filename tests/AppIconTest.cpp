@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 
@@ -23,6 +24,10 @@ constexpr SizeCase SizeCases[] = {
     {16, {2, 0, 0}},  {32, {3, 3, 5}},     {48, {5, 3, 5}},
     {64, {6, 6, 10}}, {128, {12, 12, 20}}, {256, {24, 24, 40}},
 };
+
+void PrintTo(const SizeCase& sizeCase, std::ostream* out) {
+    *out << sizeCase.size << " pixels";
+}
 
 QImage SourceIcon() {
     return QImage(VIVLINGS_RESOURCE_DIR "/icon.bmp").convertToFormat(QImage::Format_RGB32);
