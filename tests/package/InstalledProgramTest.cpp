@@ -1,16 +1,20 @@
 // Starts the program the way it is installed, by the command given after
 // "--", on a private Xvfb, and checks from outside what a person sees: the
-// window with its caption, the field over the photograph, and that closing
-// the window ends the program with exit code 0. The command may start the
-// program anywhere that reaches this X server, e.g. inside a chroot.
+// window with its caption, its class as the installed menu entry names it, the
+// field over the photograph, and that closing the window ends the program with
+// exit code 0. The command may start the program anywhere that reaches this X
+// server, e.g. inside a chroot.
 //
-// Usage: installed_program_tests [GoogleTest flags] -- COMMAND [ARGUMENT...]
-// COMMAND is a path; it is not looked up in PATH.
+// Usage: installed_program_tests [GoogleTest flags] DESKTOP_ENTRY -- COMMAND [ARGUMENT...]
+// DESKTOP_ENTRY is the installed menu entry file; COMMAND is a path, not
+// looked up in PATH.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +29,19 @@ namespace e2e {
 namespace {
 
 std::vector<std::string> Command;
+std::string DesktopEntry;
+
+// The value of a key of the desktop entry file, or nothing when it has none.
+std::optional<std::string> DesktopEntryValue(const std::string& key) {
+    std::ifstream file(DesktopEntry);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.rfind(key + "=", 0) == 0) {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return std::nullopt;
+}
 
 class InstalledProgram : public ::testing::Test {
   protected:
@@ -65,6 +82,12 @@ TEST_F(InstalledProgram, ShowsItsWindowAtItsDesignedSize) {
     EXPECT_EQ(inside->height, ClientHeight);
 }
 
+TEST_F(InstalledProgram, ItsWindowClassIsTheOneItsMenuEntryNames) {
+    const auto startupClass = DesktopEntryValue("StartupWMClass");
+    ASSERT_TRUE(startupClass.has_value()) << DesktopEntry << " names no StartupWMClass";
+    EXPECT_EQ(x_->ClassOf(window_), *startupClass);
+}
+
 TEST_F(InstalledProgram, ShowsTheRandomFieldOverThePhotograph) {
     const Image dead = DeadFieldPicture(ReadBmp24(VIVLINGS_PHOTOGRAPH));
     std::optional<FieldView> field;
@@ -95,14 +118,13 @@ TEST_F(InstalledProgram, ClosingTheWindowEndsItWithExitCodeZero) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--") {
-            e2e::Command.assign(argv + i + 1, argv + argc);
-            break;
-        }
+    if (argc >= 4 && std::string(argv[2]) == "--") {
+        e2e::DesktopEntry = argv[1];
+        e2e::Command.assign(argv + 3, argv + argc);
     }
     if (e2e::Command.empty()) {
-        std::cerr << "usage: installed_program_tests [GoogleTest flags] -- COMMAND [ARGUMENT...]\n";
+        std::cerr << "usage: installed_program_tests [GoogleTest flags] DESKTOP_ENTRY -- COMMAND "
+                     "[ARGUMENT...]\n";
         return 2;
     }
     return RUN_ALL_TESTS();
