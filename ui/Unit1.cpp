@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "Accessibility.h"
 #include "Field.h"
 #include "FieldPainter.h"
 #include "Resources.h"
@@ -26,6 +27,7 @@ constexpr int LastFieldPixel = FieldSize * CellPixels - 1;
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Form1 = this;
+    InstallAccessibleInterfaces();
     LoadResources();
     setupUi(this);
     // Qt paints every widget into the window's back buffer and copies it to
