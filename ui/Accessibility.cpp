@@ -59,6 +59,7 @@ class FieldAccessible : public QAccessibleWidget {
     }
 };
 
+// Qt keeps every interface it is given and deletes it with its object.
 QAccessibleInterface* CreateInterface(const QString&, QObject* object) {
     if (auto* window = qobject_cast<TForm1*>(object)) {
         return new WindowAccessible(window);
