@@ -1,19 +1,20 @@
 #!/usr/bin/python3
 """What a screen reader finds in vivlings, read over AT-SPI.
 
-Usage, inside a private D-Bus session:
-    dbus-run-session -- tests/a11y/check_accessible_tree.py build/vivlings
+Usage: tests/a11y/check_accessible_tree.py build/vivlings
 
-Starts a private Xvfb and the real program with Qt's AT-SPI bridge switched
-on, finds the program through the AT-SPI registry (the session bus starts the
-accessibility bus on demand), and reads its tree as a screen reader does:
-names, roles, the label relation, the slider's value, and the field's
-description before and after commands pressed through AT-SPI actions. At the
-end the window is closed as a window manager closes it, and the program must
-end with exit code 0.
+In a private D-Bus session of its own, starts a private Xvfb and the real
+program with Qt's AT-SPI bridge switched on, finds the program through the
+AT-SPI registry (the session bus starts the accessibility bus on demand), and
+reads its tree as a screen reader does: names, roles, the label relation, the
+slider's value, and the field's description before and after commands pressed
+through AT-SPI actions. At the end the window is closed as a window manager
+closes it, and the program must end with exit code 0.
 """
 
+import ctypes
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -28,6 +29,7 @@ from Xlib import X, display as xdisplay, protocol  # noqa: E402
 
 CAPTION = " Vivlings - with a Background - Colored by Age - Shaken"
 TIMEOUT = 60  # seconds for anything awaited; every wait polls and ends early
+PRIVATE_SESSION = "--in-private-session"
 
 # The window's children as a screen reader lists them: (role, name). The
 # photograph under the field is decoration and is not among them.
@@ -71,11 +73,19 @@ def wait_for(condition, what):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+def end_with_this_script():
+    """Run in a child before it starts: it is killed when this script ends,
+    also when the script itself is killed for taking too long."""
+    pr_set_pdeathsig = 1
+    ctypes.CDLL(None).prctl(pr_set_pdeathsig, signal.SIGKILL)
+
+
 def start_xvfb():
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        preexec_fn=end_with_this_script)
     os.close(write_end)
     with os.fdopen(read_end) as numbers:
         number = numbers.readline().strip()
@@ -151,28 +161,29 @@ def close_window(display_name):
 def setUpModule():
     global xvfb, display_name, program, window
     xvfb, display_name = start_xvfb()
-    environment = dict(os.environ, DISPLAY=display_name, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-    environment.pop("WAYLAND_DISPLAY", None)
-    program = subprocess.Popen([sys.argv[1]], env=environment)
+    unittest.addModuleCleanup(stop, xvfb)
+    program = subprocess.Popen([sys.argv[1]], env=dict(
+        os.environ, DISPLAY=display_name, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"),
+        preexec_fn=end_with_this_script)
+    unittest.addModuleCleanup(stop, program)
     window = wait_for(find_window, "the window in the AT-SPI tree")
 
 
 def tearDownModule():
-    if program is None:
-        xvfb.terminate()
-        return
+    close_window(display_name)
     try:
-        if program.poll() is None:
-            close_window(display_name)
-            program.wait(TIMEOUT)
-    finally:
-        if program.poll() is None:
-            program.kill()
-            program.wait()
-        xvfb.terminate()
-        xvfb.wait()
-    if program.returncode != 0:
-        raise AssertionError(f"vivlings ended with exit code {program.returncode}")
+        code = program.wait(TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise AssertionError("vivlings did not end when its window was closed") from None
+    if code != 0:
+        raise AssertionError(f"vivlings ended with exit code {code}")
+
+
+def stop(process):
+    """Ends a process that is still running, also when a check failed early."""
+    if process.poll() is None:
+        process.kill()
+        process.wait()
 
 
 class AccessibleTree(unittest.TestCase):
@@ -241,7 +252,22 @@ class AccessibleTree(unittest.TestCase):
         self.assertEqual(sources.count(field), 0)
 
 
+def run_in_private_session():
+    """Runs this script again inside a private D-Bus session of its own, in
+    which this client, the program and the accessibility bus that the session
+    starts on demand find each other, and no desktop's display or bus."""
+    environment = {name: value for name, value in os.environ.items()
+                   if name not in ("DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS")}
+    os.execvpe("dbus-run-session", ["dbus-run-session", "--", sys.executable, sys.argv[0],
+                                    PRIVATE_SESSION, sys.argv[1]], environment)
+
+
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    arguments = sys.argv[1:]
+    if arguments[:1] == [PRIVATE_SESSION]:
+        sys.argv[1:] = arguments[1:]
+        unittest.main(argv=sys.argv[:1], verbosity=2)
+    elif len(arguments) == 1:
+        run_in_private_session()
+    else:
         sys.exit(f"usage: {sys.argv[0]} VIVLINGS_BINARY")
-    unittest.main(argv=sys.argv[:1], verbosity=2)
