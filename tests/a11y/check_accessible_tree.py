@@ -145,9 +145,9 @@ def text_of(node):
     return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
 
 
-def close_window(display_name):
+def close_window(display):
     """Sends the window the close request a window manager sends."""
-    connection = xdisplay.Display(display_name)
+    connection = xdisplay.Display(display)
     protocols = connection.intern_atom("WM_PROTOCOLS")
     delete = connection.intern_atom("WM_DELETE_WINDOW")
     for top in connection.screen().root.query_tree().children:
