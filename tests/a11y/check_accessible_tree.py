@@ -7,8 +7,8 @@ In a private D-Bus session of its own, starts a private Xvfb and the real
 program with Qt's AT-SPI bridge switched on, finds the program through the
 AT-SPI registry (the session bus starts the accessibility bus on demand), and
 reads its tree as a screen reader does: names, roles, the label relation, the
-slider's value, and the field's description before and after commands pressed
-through AT-SPI actions. At the end the window is closed as a window manager
+slider's value, the controls that Tab visits, and the field's description
+before and after commands pressed through AT-SPI actions. At the end the window is closed as a window manager
 closes it, and the program must end with exit code 0.
 """
 
@@ -25,7 +25,8 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
-from Xlib import X, display as xdisplay, protocol  # noqa: E402
+from Xlib import X, XK, display as xdisplay, protocol  # noqa: E402
+from Xlib.ext import xtest  # noqa: E402
 
 CAPTION = " Vivlings - with a Background - Colored by Age - Shaken"
 TIMEOUT = 60  # seconds for anything awaited; every wait polls and ends early
@@ -41,6 +42,18 @@ WINDOW_CHILDREN = [
     (Atspi.Role.PUSH_BUTTON, "Step"),
     (Atspi.Role.PUSH_BUTTON, "Stop"),
     (Atspi.Role.PANEL, " Reset "),
+    (Atspi.Role.TEXT, "Iterations"),
+    (Atspi.Role.SLIDER, "Pause after each generation"),
+    (Atspi.Role.PUSH_BUTTON, "Re-Color"),
+]
+# The controls that Tab visits, in order, as (role, name).
+TAB_ORDER = [
+    (Atspi.Role.PUSH_BUTTON, "Run"),
+    (Atspi.Role.PUSH_BUTTON, "Step"),
+    (Atspi.Role.PUSH_BUTTON, "Stop"),
+    (Atspi.Role.PUSH_BUTTON, "Random"),
+    (Atspi.Role.PUSH_BUTTON, "Dead"),
+    (Atspi.Role.PUSH_BUTTON, "Alive"),
     (Atspi.Role.TEXT, "Iterations"),
     (Atspi.Role.SLIDER, "Pause after each generation"),
     (Atspi.Role.PUSH_BUTTON, "Re-Color"),
@@ -141,6 +154,29 @@ def press(control):
     Atspi.Action.do_action(control, names.index("Press"))
 
 
+def focused():
+    """The (role, name) of the control that has the keyboard focus, if any."""
+    for control in children(window) + children(child(window, Atspi.Role.PANEL, " Reset ")):
+        if control.get_state_set().contains(Atspi.StateType.FOCUSED):
+            return (control.get_role(), control.get_name())
+    return None
+
+
+def focus_moved_from(previous):
+    now = focused()
+    return now if now not in (None, previous) else None
+
+
+def press_tab(display):
+    """Presses and releases Tab through XTest, as the keyboard does."""
+    connection = xdisplay.Display(display)
+    tab = connection.keysym_to_keycode(XK.string_to_keysym("Tab"))
+    xtest.fake_input(connection, X.KeyPress, tab)
+    xtest.fake_input(connection, X.KeyRelease, tab)
+    connection.sync()
+    connection.close()
+
+
 def text_of(node):
     return Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
 
@@ -198,6 +234,24 @@ class AccessibleTree(unittest.TestCase):
         box = child(window, Atspi.Role.TEXT, "Iterations")
         self.assertEqual(related(box, Atspi.RelationType.LABELLED_BY), [label])
         self.assertEqual(related(label, Atspi.RelationType.LABEL_FOR), [box])
+
+    def test_tab_moves_through_the_controls_in_order(self):
+        # Without a window manager a click activates the window: on its empty
+        # top-right corner, where no control takes the focus.
+        connection = xdisplay.Display(display_name)
+        corner = window.get_position(Atspi.CoordType.SCREEN)
+        xtest.fake_input(connection, X.MotionNotify, x=corner.x + 650, y=corner.y + 10)
+        xtest.fake_input(connection, X.ButtonPress, 1)
+        xtest.fake_input(connection, X.ButtonRelease, 1)
+        connection.sync()
+        connection.close()
+        visited = [wait_for(focused, "a control with the keyboard focus")]
+        for _ in TAB_ORDER:
+            press_tab(display_name)
+            visited.append(wait_for(lambda: focus_moved_from(visited[-1]), "the focus to move on"))
+        start = TAB_ORDER.index(visited[0])
+        expected = [TAB_ORDER[(start + i) % len(TAB_ORDER)] for i in range(len(TAB_ORDER) + 1)]
+        self.assertEqual(visited, expected)
 
     def test_slider_gives_the_pause_in_milliseconds(self):
         slider = child(window, Atspi.Role.SLIDER, "Pause after each generation")
