@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,6 +139,17 @@ TEST_F(FieldTest, ToggleWritesOnlyZeroOrOne) {
     EXPECT_EQ(Cells[99][0], 1);
     EXPECT_TRUE(Every(NextCells, 0));
     EXPECT_EQ(Iteration, 300);
+}
+
+TEST_F(FieldTest, CountLiveCellsCountsEveryPositiveCellOfTheCurrentGeneration) {
+    EXPECT_EQ(CountLiveCells(), 0);
+    Cells[0][0] = 1;
+    Cells[99][99] = 57;
+    Cells[0][99] = std::numeric_limits<CellValue>::max();
+    NextCells[5][5] = 1;
+    EXPECT_EQ(CountLiveCells(), 3);
+    FillField(FillAlive);
+    EXPECT_EQ(CountLiveCells(), FieldSize * FieldSize);
 }
 
 }  // namespace

@@ -117,11 +117,6 @@ std::vector<CellValue> FieldCells() {
     return {&Cells[0][0], &Cells[0][0] + FieldSize * FieldSize};
 }
 
-int LiveCells() {
-    return int(std::count_if(&Cells[0][0], &Cells[0][0] + FieldSize * FieldSize,
-                             [](CellValue v) { return v > 0; }));
-}
-
 // Records every position the window takes.
 class MoveRecorder : public QObject {
   public:
@@ -443,7 +438,7 @@ void MainWindowTest::ShowingSeedsAndFillsOnce() {
     QVERIFY(recorder.positions.size() >= 200);
     QCOMPARE(recorder.positions.mid(recorder.positions.size() - 200), ShakePositions({183, 38}));
     QCOMPARE(window_->pos(), QPoint(183, 38));
-    const int live = LiveCells();
+    const int live = CountLiveCells();
     QVERIFY2(live > 4000 && live < 6000, qPrintable(QString::number(live)));
     QCOMPARE(SquareColor(50, 50), Cells[50][50] ? qRgb(0, 0, 0) : qRgb(255, 0, 0));
     QCOMPARE(window_->EditIterations->text(), QString(" 0"));
@@ -522,13 +517,13 @@ void MainWindowTest::ResetKeepsTheCountShownUntilTheNextTick() {
 
 void MainWindowTest::ResetsFillByKind() {
     Click(window_->ButtonAlive);
-    QCOMPARE(LiveCells(), 10000);
+    QCOMPARE(CountLiveCells(), 10000);
     QCOMPARE(SquareColor(99, 99), qRgb(0, 0, 0));
     Click(window_->ButtonDead);
-    QCOMPARE(LiveCells(), 0);
+    QCOMPARE(CountLiveCells(), 0);
     QCOMPARE(SquareColor(99, 99), qRgb(255, 0, 0));
     Click(window_->ButtonRandom);
-    QVERIFY(LiveCells() > 4000 && LiveCells() < 6000);
+    QVERIFY(CountLiveCells() > 4000 && CountLiveCells() < 6000);
 }
 
 void MainWindowTest::SliderSetsThePause() {
@@ -618,11 +613,11 @@ void MainWindowTest::PressesToggleTheCellUnderThem() {
     QFETCH(Qt::MouseButton, button);
     ResetField(FillDead);
     Press(at, button);
-    QCOMPARE(LiveCells(), 1);
+    QCOMPARE(CountLiveCells(), 1);
     QCOMPARE(Cells[cellX][cellY], 1);
     QCOMPARE(SquareColor(cellX, cellY), qRgb(0, 0, 0));
     Press(at, button);
-    QCOMPARE(LiveCells(), 0);
+    QCOMPARE(CountLiveCells(), 0);
     QCOMPARE(SquareColor(cellX, cellY), qRgb(255, 0, 0));
 }
 
@@ -636,7 +631,7 @@ void MainWindowTest::PressesThatNameNoCellDoNothing() {
     for (const QPoint at : {QPoint(-1, 10), QPoint(10, -1), QPoint(500, 10), QPoint(-40, -40)}) {
         window_->ImageGOLMouseDown(Qt::RightButton, Qt::NoModifier, at.x(), at.y());
     }
-    QCOMPARE(LiveCells(), 0);
+    QCOMPARE(CountLiveCells(), 0);
     QCOMPARE(window_->ImageGOL->Picture(), before);
 }
 
@@ -700,12 +695,12 @@ void MainWindowTest::ResetDuringARunStartsOverFromOne() {
         Click(window_->ButtonAlive);
         movesAtReset = int(recorder.positions.size());
         QCOMPARE(Iteration, 0);
-        QCOMPARE(LiveCells(), 10000);
+        QCOMPARE(CountLiveCells(), 10000);
         QCOMPARE(window_->EditIterations->text(), QString("4"));
         AtGeneration(1, [this] {
             QCOMPARE(Iteration, 1);
             QCOMPARE(window_->EditIterations->text(), QString("1"));
-            QCOMPARE(LiveCells(), 0);  // the all-alive field died in one generation
+            QCOMPARE(CountLiveCells(), 0);  // the all-alive field died in one generation
             Click(window_->ButtonStop);
         });
     });

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "Accessibility.h"
 #include "Field.h"
 #include "FieldPainter.h"
 #include "Resources.h"
@@ -29,6 +30,7 @@ constexpr int LastFieldPixel = FieldSize * CellPixels - 1;
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Form1 = this;
+    InstallAccessibleInterfaces();
     LoadResources();
     setupUi(this);
     TakeStandardLooks();
