@@ -63,8 +63,13 @@ bool TImage::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-void TImage::setPicture(const QPixmap& picture) {
-    TakePicture(picture.toImage());
+void TImage::setPicture(const QImage& picture) {
+    TakePicture(picture);
+}
+
+void TImage::setPictureFile(const QString& path) {
+    pictureFile_ = path;
+    TakePicture(QImage(path));
 }
 
 void TImage::AssignPicture(const TImage& source) {

@@ -43,6 +43,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     void changeEvent(QEvent* event) override;
 
   private:
+    // The looks the form cannot describe: the popups' font, the group box's frame.
+    void TakeStandardLooks();
     bool HeldInPlace() const;
     void MoveTo(QPoint position);
 
