@@ -60,6 +60,7 @@ int RunVivlings(int& argc, char** argv) {
     // ...) takes effect. Its environment variables still apply.
     int programNameOnly = argc > 0 ? 1 : 0;
     TApplication application(programNameOnly, argv);
+    EndDisplayCheck();
     std::unique_ptr<TForm1> window;
     return application.Run([&window] {
         window = std::make_unique<TForm1>();

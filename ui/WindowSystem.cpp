@@ -6,14 +6,29 @@
 #include <QByteArrayList>
 #include <QGuiApplication>
 #include <QWidget>
+#include <memory>
 
 namespace {
 
+struct XDisconnect {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+
+// The connection that found the X server answering. An X server with no
+// client left resets itself and turns new clients away while it does, so the
+// check's connection stays open until Qt has made its own.
+std::unique_ptr<xcb_connection_t, XDisconnect> XServerCheck;
+
 bool XServerAnswers() {
-    xcb_connection_t* const connection = xcb_connect(nullptr, nullptr);
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
+    if (XServerCheck) {
+        return true;
+    }
+    std::unique_ptr<xcb_connection_t, XDisconnect> connection(xcb_connect(nullptr, nullptr));
+    if (xcb_connection_has_error(connection.get()) != 0) {
+        return false;
+    }
+    XServerCheck = std::move(connection);
+    return true;
 }
 
 bool WaylandCompositorAnswers() {
@@ -141,6 +156,10 @@ std::optional<std::string> ChooseWindowSystem() {
         missing += (missing.empty() ? "" : "; ") + reason;
     }
     return "cannot open its window: " + missing;
+}
+
+void EndDisplayCheck() {
+    XServerCheck.reset();
 }
 
 bool ProgramPlacesWindows() {

@@ -23,6 +23,10 @@ bool PreferX11();
 // object exists: Qt itself aborts when it finds no display.
 std::optional<std::string> ChooseWindowSystem();
 
+// Closes the connection the check above kept open. Call once the application
+// object has connected to the display itself.
+void EndDisplayCheck();
+
 // Whether the window system lets a program place its own top-level window:
 // X does; Wayland leaves that to the compositor.
 bool ProgramPlacesWindows();
