@@ -38,7 +38,11 @@ std::string NameOf(const std::string& entry) {
 // Runs in the forked child: redirects output, keeps the inherited descriptors
 // open and executes the program. Reports a failed exec through errorFd.
 [[noreturn]] void ExecChild(char* const* arguments, char* const* environment,
-                            const std::vector<int>& inheritedFds, int outputFd, int errorFd) {
+                            const std::vector<int>& inheritedFds, int outputFd, int errorFd,
+                            bool ownGroup) {
+    if (ownGroup) {
+        setpgid(0, 0);
+    }
     if (outputFd >= 0) {
         dup2(outputFd, STDOUT_FILENO);
         dup2(outputFd, STDERR_FILENO);
@@ -81,15 +85,19 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
     // child wrote its errno after a failed one.
     FdPair execErrors = MakePipe();
 
+    ownGroup_ = options.ownGroup;
     pid_ = fork();
     if (pid_ < 0) {
         throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
     }
     if (pid_ == 0) {
         ExecChild(arguments.data(), environment.data(), options.inheritedFds, output.Get(),
-                  execErrors.write.Get());
+                  execErrors.write.Get(), options.ownGroup);
     }
 
+    if (ownGroup_) {
+        setpgid(pid_, pid_);  // also here, so that no signal can come before the child's own call
+    }
     execErrors.write.Reset();  // the child holds the only write end now
     int childErrno = 0;
     ssize_t got = 0;
@@ -138,21 +146,29 @@ std::optional<ExitStatus> ChildProcess::WaitForExit(std::chrono::milliseconds ti
     return status_;
 }
 
+void ChildProcess::Signal(int number) const {
+    kill(ownGroup_ ? -pid_ : pid_, number);
+}
+
 void ChildProcess::Terminate(std::chrono::milliseconds grace) {
-    if (status_ || pid_ <= 0) {
+    if (pid_ <= 0) {
         return;
     }
-    kill(pid_, SIGTERM);
-    if (!WaitForExit(grace)) {
-        Kill();
+    if (!status_) {
+        Signal(SIGTERM);
+        WaitForExit(grace);
     }
+    Kill();
 }
 
 void ChildProcess::Kill() {
-    if (status_ || pid_ <= 0) {
+    if (pid_ <= 0) {
         return;
     }
-    kill(pid_, SIGKILL);
+    // What the child started may outlive it in its group.
+    if (!status_ || ownGroup_) {
+        Signal(SIGKILL);
+    }
     Reap(0);
 }
 

@@ -31,6 +31,10 @@ struct SpawnOptions {
     std::vector<int> inheritedFds;
     // Where the child's standard output and error go; empty keeps ours.
     std::string outputPath;
+    // Starts the child in a process group of its own and ends the whole group
+    // with it, for programs that start helpers of their own (a session bus
+    // and the services it starts, say).
+    bool ownGroup = false;
 };
 
 class ChildProcess {
@@ -56,7 +60,11 @@ class ChildProcess {
   private:
     bool Reap(int waitOptions);
 
+    // Sends the signal to the child, or to its whole group.
+    void Signal(int number) const;
+
     pid_t pid_ = -1;
+    bool ownGroup_ = false;
     std::optional<ExitStatus> status_;
 };
 

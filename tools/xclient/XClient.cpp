@@ -334,4 +334,56 @@ void XClient::RequestClose(WindowId window) const {
     XSync(display, False);
 }
 
+void XClient::RequestMaximize(WindowId window) const {
+    Display* const display = display_.get();
+    constexpr long Add = 1;
+    constexpr long SourceIsPager = 2;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = Add;
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] =
+        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = SourceIsPager;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
+bool XClient::IsMaximized(WindowId window) const {
+    Display* const display = display_.get();
+    const Atom vertical = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    const Atom horizontal = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* raw = nullptr;
+    const int status =
+        XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64,
+                           False, XA_ATOM, &type, &format, &count, &remaining, &raw);
+    const XPtr<unsigned char> data(raw);
+    if (status != Success || data == nullptr || format != 32) {
+        return false;
+    }
+    // Format 32 properties arrive as an array of long, whatever their width.
+    const auto* states = reinterpret_cast<const long*>(data.get());
+    bool hasVertical = false;
+    bool hasHorizontal = false;
+    for (unsigned long i = 0; i < count; ++i) {
+        hasVertical = hasVertical || static_cast<Atom>(states[i]) == vertical;
+        hasHorizontal = hasHorizontal || static_cast<Atom>(states[i]) == horizontal;
+    }
+    return hasVertical && hasHorizontal;
+}
+
+void XClient::Destroy(WindowId window) const {
+    XDestroyWindow(display_.get(), window);
+    XSync(display_.get(), False);
+}
+
 }  // namespace xclient

@@ -89,6 +89,17 @@ class XClient {
     // when a person closes the window.
     void RequestClose(WindowId window) const;
 
+    // Asks the window manager to maximize the window both ways, as its
+    // maximize button does, with a _NET_WM_STATE message to the root.
+    void RequestMaximize(WindowId window) const;
+
+    // Whether the window's _NET_WM_STATE holds both maximized states.
+    bool IsMaximized(WindowId window) const;
+
+    // Destroys the window from outside, as another program may at any time
+    // (xdotool windowclose does this); the program that made it is not asked.
+    void Destroy(WindowId window) const;
+
   private:
     // The root window's children, bottom of the stacking order first.
     std::vector<WindowId> TopLevels() const;
