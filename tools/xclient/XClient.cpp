@@ -152,15 +152,21 @@ std::vector<WindowId> XClient::ChildrenOf(WindowId window) const {
 }
 
 std::optional<WindowId> XClient::FindClient(const std::string& caption) const {
-    for (const WindowId topLevel : TopLevels()) {
-        if (NameOf(topLevel) == caption) {
-            return topLevel;
-        }
-        for (const WindowId child : ChildrenOf(topLevel)) {
-            if (NameOf(child) == caption) {
-                return child;
+    // Some managers wrap the window twice: a frame holds a wrapper that holds it.
+    constexpr int deepest = 3;
+    std::vector<WindowId> level = TopLevels();
+    for (int depth = 1; depth <= deepest && !level.empty(); ++depth) {
+        std::vector<WindowId> below;
+        for (const WindowId window : level) {
+            if (NameOf(window) == caption) {
+                return window;
+            }
+            if (depth < deepest) {
+                const std::vector<WindowId> children = ChildrenOf(window);
+                below.insert(below.end(), children.begin(), children.end());
             }
         }
+        level = std::move(below);
     }
     return std::nullopt;
 }
@@ -181,6 +187,26 @@ std::optional<WindowId> XClient::TopLevelOf(WindowId window) const {
         }
         window = parent;
     }
+}
+
+std::optional<FrameExtents> XClient::FrameExtentsOf(WindowId window) const {
+    Display* const display = display_.get();
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* raw = nullptr;
+    const int status = XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type,
+                                          &format, &count, &remaining, &raw);
+    const XPtr<unsigned char> data(raw);
+    if (status != Success || data == nullptr || format != 32 || count != 4) {
+        return std::nullopt;
+    }
+    // Format 32 properties arrive as an array of long, whatever their width.
+    const auto* sides = reinterpret_cast<const long*>(data.get());
+    return FrameExtents{static_cast<int>(sides[0]), static_cast<int>(sides[1]),
+                        static_cast<int>(sides[2]), static_cast<int>(sides[3])};
 }
 
 bool XClient::HasWindowManager() const {

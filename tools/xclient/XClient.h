@@ -29,6 +29,15 @@ struct StructureEvent {
     Rect rect;
 };
 
+// How far a window manager's visible frame reaches beyond a window's inside
+// on each side, as the manager announces it in _NET_FRAME_EXTENTS.
+struct FrameExtents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
 class XClient {
   public:
     // Connects to the named display, or to the one named by DISPLAY when the
@@ -51,12 +60,16 @@ class XClient {
 
     // Under a window manager the program's window lies inside a frame of the
     // manager's: the window with the caption among the top-level windows and
-    // their children.
+    // the windows two levels below them, nearest to the root first.
     std::optional<WindowId> FindClient(const std::string& caption) const;
 
     // The top-level window that holds the window: its frame, or the window
     // itself where nothing frames it.
     std::optional<WindowId> TopLevelOf(WindowId window) const;
+
+    // What the window manager announced of the window's frame; nothing
+    // before it has.
+    std::optional<FrameExtents> FrameExtentsOf(WindowId window) const;
 
     // Whether a window manager has announced itself on the screen.
     bool HasWindowManager() const;
