@@ -139,6 +139,8 @@ class MainWindowTest : public QObject {
     void LayersComposeWithRedSeeThrough();
 
     void ShakeVisitsTwoHundredPositionsAndReturns();
+    void ShakeLeavesAWindowHeldInPlaceAlone_data();
+    void ShakeLeavesAWindowHeldInPlaceAlone();
     void ShowingSeedsAndFillsOnce();
 
     void StepCountsAndShowsTheGeneration();
@@ -328,6 +330,43 @@ void MainWindowTest::ShakeVisitsTwoHundredPositionsAndReturns() {
     Click(window_->ButtonRandom);
     window_->showNormal();
     QCOMPARE(window_->pos(), QPoint(300, 200));
+}
+
+void MainWindowTest::ShakeLeavesAWindowHeldInPlaceAlone_data() {
+    QTest::addColumn<Qt::WindowState>("state");
+    QTest::newRow("maximized") << Qt::WindowMaximized;
+    QTest::newRow("full screen") << Qt::WindowFullScreen;
+}
+
+void MainWindowTest::ShakeLeavesAWindowHeldInPlaceAlone() {
+    QFETCH(Qt::WindowState, state);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->setWindowState(state);
+    QTRY_COMPARE(window_->windowState(), state);
+    // The window fills the screen once the platform has placed it there.
+    QTRY_COMPARE(window_->frameGeometry().topLeft(), window_->screen()->geometry().topLeft());
+    const QRect frame = window_->frameGeometry();
+    const MoveRecorder recorder(window_.get());
+    // The moves are asked for, each from where the one before left the window.
+    window_->SetTop(window_->Top() + 7);
+    window_->SetLeft(window_->Left() + 3);
+    QCOMPARE(QPoint(window_->Left(), window_->Top()), frame.topLeft() + QPoint(3, 7));
+    window_->SetLeft(window_->Left() - 3);
+    window_->SetTop(window_->Top() - 7);
+    Click(window_->ButtonDead);
+    QCOMPARE(QPoint(window_->Left(), window_->Top()), frame.topLeft());
+    QCoreApplication::processEvents();
+    QCOMPARE(recorder.positions, QList<QPoint>());
+    QCOMPARE(window_->windowState(), state);
+    QCOMPARE(window_->frameGeometry(), frame);
+
+    // Back in its normal state the window moves again.
+    window_->showNormal();
+    QTRY_COMPARE(window_->windowState(), Qt::WindowNoState);
+    const QPoint normal = window_->pos();
+    window_->SetTop(normal.y() + 5);
+    QCOMPARE(window_->pos(), normal + QPoint(0, 5));
 }
 
 void MainWindowTest::ShowingSeedsAndFillsOnce() {

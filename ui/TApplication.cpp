@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QMessageBox>
+#include <iostream>
 #include <memory>
 
 #include "Resources.h"
@@ -50,7 +51,10 @@ int TApplication::Run(const std::function<void()>& startUp) {
 }
 
 int RunVivlings(int& argc, char** argv) {
-    PreferX11();
+    if (const auto unreachable = ChooseWindowSystem()) {
+        std::cerr << "vivlings: " << *unreachable << '\n';
+        return 1;
+    }
     TApplication application(argc, argv);
     std::unique_ptr<TForm1> window;
     return application.Run([&window] {

@@ -37,5 +37,7 @@ void ShowingErrors(Handler&& handler) {
     }
 }
 
-// The program from the application object to the end of its event loop.
+// The program from the application object to the end of its event loop; the
+// result is 0. Without a display to open the window on it prints one line
+// that says what it tried and returns 1 at once.
 int RunVivlings(int& argc, char** argv);

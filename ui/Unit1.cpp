@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QShowEvent>
 #include <QWindow>
 #include <cstdlib>
@@ -36,24 +37,53 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // the same way, also while the window is being shown.
     create();
     move(DesignedPosition);
+    // A window destroyed by another program ends the program as a close does.
+    OnDestroyedFromOutside(*this, [] {
+        StopFlag = true;
+        QCoreApplication::exit(0);
+    });
 }
 
 int TForm1::Left() const {
-    return x();
+    return askedPosition_.value_or(pos()).x();
 }
 
 int TForm1::Top() const {
-    return y();
+    return askedPosition_.value_or(pos()).y();
 }
 
 void TForm1::SetLeft(int left) {
-    move(left, y());
-    FlushWindowSystem();
+    MoveTo({left, Top()});
 }
 
 void TForm1::SetTop(int top) {
-    move(x(), top);
+    MoveTo({Left(), top});
+}
+
+bool TForm1::HeldInPlace() const {
+    // A window manager takes a move of a maximized window for the end of
+    // its maximized state; the window keeps its place and its state instead.
+    return (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0 ||
+           !ProgramPlacesWindows();
+}
+
+void TForm1::MoveTo(QPoint position) {
+    if (HeldInPlace()) {
+        askedPosition_ = position;
+        return;
+    }
+    askedPosition_.reset();
+    move(position);
     FlushWindowSystem();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    // A position asked for while the window was held is not where it stands
+    // once it is restored.
+    if (event->type() == QEvent::WindowStateChange) {
+        askedPosition_.reset();
+    }
+    QWidget::changeEvent(event);
 }
 
 void TForm1::FormCreate() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 #include "ui_Unit1.h"
 
@@ -15,6 +16,9 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     // The screen position of the window's outer top-left corner. A set moves
     // the window at once and hands the move to the window system before it
     // returns; on a minimized window it changes where the window is restored.
+    // Where the window system holds the window in place (maximized, full
+    // screen, or on Wayland, which places every window itself), a set is
+    // recorded and leaves the window alone, and a read gives the last set.
     int Left() const;
     int Top() const;
     void SetLeft(int left);
@@ -36,9 +40,14 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    bool HeldInPlace() const;
+    void MoveTo(QPoint position);
+
     bool shownBefore_ = false;
+    std::optional<QPoint> askedPosition_;  // set while the window is held in place
 };
 
 // The one main window, set before the window's constructor runs.

@@ -425,5 +425,49 @@ TEST_F(VivlingsTest, ClosingTheWindowDuringARunEndsTheProgramWithCodeZero) {
     EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
 }
 
+// --- Losing the window from outside --------------------------------------
+
+struct LossCase {
+    const char* name;
+    bool running;
+    // The X server goes away; else another client destroys the window.
+    bool serverEnds;
+    int exitCode;
+};
+
+void PrintTo(const LossCase& loss, std::ostream* out) {
+    *out << loss.name;
+}
+
+class WindowLossTest : public VivlingsTest, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(WindowLossTest, EndsTheProgram) {
+    const LossCase& loss = GetParam();
+    if (loss.running) {
+        ClickControl(control::Run);
+        const FieldWait changed = WaitForField(
+            [&](const FieldView& f) { return f.Differences(*startField_).size() > 100; });
+        ASSERT_TRUE(changed.met) << "the run did not start";
+    }
+    ExpectProgramEnd();
+    if (loss.serverEnds) {
+        x_.reset();  // our own connection would end this test with the server
+        server_.reset();
+    } else {
+        x_->Destroy(window_);
+    }
+    // The program ends within a moment; the wait is long only for slow builds.
+    const auto status = program_->WaitForExit(milliseconds(10000));
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(status->ExitedWith(loss.exitCode)) << status->Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Losses, WindowLossTest,
+                         ::testing::Values(LossCase{"WindowDestroyedWhileIdle", false, false, 0},
+                                           LossCase{"WindowDestroyedDuringARun", true, false, 0},
+                                           LossCase{"ServerEndsWhileIdle", false, true, 1},
+                                           LossCase{"ServerEndsDuringARun", true, true, 1}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 }  // namespace
 }  // namespace e2e
