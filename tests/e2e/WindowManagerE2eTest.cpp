@@ -35,19 +35,12 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// How a manager passes on the moves a program asks for.
-enum class Moves {
-    Each,    // every move, in order, as its own move of the frame
-    Merged,  // in order, but moves asked in quick succession may arrive as one
-};
-
 struct Manager {
     const char* name;
     // The manager's program and arguments; it runs with DISPLAY set.
     std::vector<std::string> command;
     // Runs inside a session bus of its own (dbus-run-session).
     bool sessionBus;
-    Moves moves;
 };
 
 void PrintTo(const Manager& manager, std::ostream* out) {
@@ -67,19 +60,6 @@ std::vector<Point> MovesOf(const std::vector<StructureEvent>& events) {
         }
     }
     return moves;
-}
-
-// Whether `seen` is `asked` with some moves left out, in the same order.
-bool InOrderWithin(const std::vector<Point>& seen, const std::vector<Point>& asked) {
-    auto next = asked.begin();
-    for (const Point point : seen) {
-        next = std::find(next, asked.end(), point);
-        if (next == asked.end()) {
-            return false;
-        }
-        ++next;
-    }
-    return true;
 }
 
 // Where two lists of moves part.
@@ -186,14 +166,10 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         return std::exchange(frameMoves_, {});
     }
 
-    // The frame made the moves asked for, every one or, where the manager
-    // merges them, some of them in the same order.
-    void ExpectMoves(const std::vector<Point>& seen, const std::vector<Point>& asked) const {
-        if (GetParam().moves == Moves::Each) {
-            EXPECT_TRUE(seen == asked) << FirstDifference(seen, asked);
-        } else {
-            EXPECT_TRUE(InOrderWithin(seen, asked)) << FirstDifference(seen, asked);
-        }
+    // Every manager here makes each move asked for, in order, as a move of
+    // its own.
+    static void ExpectMoves(const std::vector<Point>& seen, const std::vector<Point>& asked) {
+        EXPECT_TRUE(seen == asked) << FirstDifference(seen, asked);
     }
 
     std::optional<Rect> FrameRect() const { return x_->ScreenRect(frame_); }
@@ -430,18 +406,16 @@ TEST_P(WindowManagerTest, WindowDestroyedByAnotherProgramEndsTheProgramWithCodeZ
 // Run in every test run.
 INSTANTIATE_TEST_SUITE_P(
     Light, WindowManagerTest,
-    ::testing::Values(Manager{"openbox", {"/usr/bin/openbox"}, false, Moves::Each},
-                      Manager{"xfwm4", {"/usr/bin/xfwm4", "--compositor=off"}, true, Moves::Each}),
+    ::testing::Values(Manager{"openbox", {"/usr/bin/openbox"}, false},
+                      Manager{"xfwm4", {"/usr/bin/xfwm4", "--compositor=off"}, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Run by tests/desktops/run, which installs them first.
 INSTANTIATE_TEST_SUITE_P(
     Desktop, WindowManagerTest,
-    ::testing::Values(Manager{"mutter",
-                              {"/usr/bin/mutter", "--x11", "--replace", "--sm-disable"},
-                              true,
-                              Moves::Each},
-                      Manager{"kwin_x11", {"/usr/bin/kwin_x11", "--replace"}, true, Moves::Each}),
+    ::testing::Values(
+        Manager{"mutter", {"/usr/bin/mutter", "--x11", "--replace", "--sm-disable"}, true},
+        Manager{"kwin_x11", {"/usr/bin/kwin_x11", "--replace"}, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -271,10 +271,18 @@ Image XClient::Grab(const Rect& area) const {
 }
 
 std::optional<Image> XClient::TryGrab(const Rect& area) const {
+    return GrabFrom(DefaultRootWindow(display_.get()), area);
+}
+
+std::optional<Image> XClient::TryGrabWindow(WindowId window, const Rect& area) const {
+    return GrabFrom(window, area);
+}
+
+std::optional<Image> XClient::GrabFrom(WindowId drawable, const Rect& area) const {
     Display* const display = display_.get();
-    const std::unique_ptr<XImage, ImageDestroyer> shot(XGetImage(
-        display, DefaultRootWindow(display), area.x, area.y, static_cast<unsigned>(area.width),
-        static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
+    const std::unique_ptr<XImage, ImageDestroyer> shot(
+        XGetImage(display, drawable, area.x, area.y, static_cast<unsigned>(area.width),
+                  static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
     if (!shot) {
         return std::nullopt;
     }

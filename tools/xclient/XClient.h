@@ -84,6 +84,10 @@ class XClient {
     // The same, or nothing when the area cannot be read (partly off the
     // screen, say).
     std::optional<Image> TryGrab(const Rect& area) const;
+    // What the window itself holds in the area, given in its own
+    // coordinates; for servers whose root shows nothing of the windows
+    // (XWayland keeps each window's picture apart).
+    std::optional<Image> TryGrabWindow(WindowId window, const Rect& area) const;
 
     // Moves the pointer to the point on the screen and presses and releases
     // the button there, as generated input; returns once the server has it.
@@ -118,6 +122,7 @@ class XClient {
     std::vector<WindowId> TopLevels() const;
     std::vector<WindowId> ChildrenOf(WindowId window) const;
     std::string NameOf(WindowId window) const;
+    std::optional<Image> GrabFrom(WindowId drawable, const Rect& area) const;
 
     struct Closer {
         void operator()(_XDisplay* display) const;
