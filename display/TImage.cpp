@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace {
 
@@ -31,7 +32,36 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
     image_.MarkForRepaint(whole);
 }
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
+TImage::TImage(QWidget* parent) : QWidget(parent) {
+    if (parent != nullptr) {
+        parent->installEventFilter(this);
+    }
+}
+
+bool TImage::eventFilter(QObject* watched, QEvent* event) {
+    // Qt finds the widget under a press at the press position rounded to
+    // whole pixels: the right half of the image's last pixel column, which a
+    // fractional device pixel can be, goes to the widget beside the image.
+    // Such a press on the parent is this image's when the image is what lies
+    // under it.
+    const bool press =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (!press || watched != parentWidget()) {
+        return false;
+    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPointF inParent =
+        mouse->scenePosition() - QPointF(parentWidget()->mapTo(window(), QPoint(0, 0)));
+    const QPoint pixel(static_cast<int>(std::floor(inParent.x())),
+                       static_cast<int>(std::floor(inParent.y())));
+    if (parentWidget()->childAt(pixel) != this) {
+        return false;
+    }
+    const QPointF at = inParent - QPointF(pos());
+    emit MouseDown(mouse->button(), mouse->modifiers(), static_cast<int>(std::floor(at.x())),
+                   static_cast<int>(std::floor(at.y())));
+    return true;
+}
 
 void TImage::setPicture(const QPixmap& picture) {
     TakePicture(picture.toImage());
@@ -126,24 +156,67 @@ void TImage::RebuildShown() {
     shownStale_ = false;
 }
 
-void TImage::paintEvent(QPaintEvent*) {
+void TImage::paintEvent(QPaintEvent* event) {
     if (picture_.isNull()) {
         return;
     }
-    QPainter painter(this);
-    if (!transparent_) {
-        painter.drawImage(0, 0, picture_);
-        return;
-    }
-    if (shownStale_) {
+    if (transparent_ && shownStale_) {
         RebuildShown();
     }
-    painter.drawImage(0, 0, shown_);
+    const QImage& image = transparent_ ? shown_ : picture_;
+    QPainter painter(this);
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == std::floor(ratio)) {
+        // Each picture pixel becomes a whole square of device pixels.
+        painter.drawImage(0, 0, image);
+    } else {
+        DrawScaled(painter, image, event->rect(), ratio);
+    }
+}
+
+void TImage::DrawScaled(QPainter& painter, const QImage& image, const QRect& area, qreal ratio) {
+    // Device pixel d shows picture pixel floor(d / ratio), the pixel that a
+    // press on it names. The device pixels that cover the area are drawn
+    // one to one.
+    const QRect picture = area & image.rect();
+    if (picture.isEmpty()) {
+        return;
+    }
+    const int left = static_cast<int>(std::floor(picture.left() * ratio));
+    const int top = static_cast<int>(std::floor(picture.top() * ratio));
+    const int right = static_cast<int>(std::ceil((picture.right() + 1) * ratio));
+    const int bottom = static_cast<int>(std::ceil((picture.bottom() + 1) * ratio));
+    QImage device(right - left, bottom - top, image.format());
+    const auto source = [ratio](int d) { return static_cast<int>(std::floor(d / ratio)); };
+    for (int y = top; y < bottom; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(source(y)));
+        auto* to = reinterpret_cast<QRgb*>(device.scanLine(y - top));
+        for (int x = left; x < right; ++x) {
+            to[x - left] = from[source(x)];
+        }
+    }
+    device.setDevicePixelRatio(ratio);
+    painter.drawImage(QPointF(left / ratio, top / ratio), device);
+}
+
+QPointF TImage::PressPosition(const QMouseEvent& event) const {
+    // Qt hands a widget inside a window the press position rounded to whole
+    // pixels, which at a fractional device pixel names the next pixel from
+    // the pixel's middle on. The position in the window keeps the fraction.
+    // An event sent straight to this widget carries its own position in
+    // place of the window's; its position is then taken as it is.
+    const QPointF inWindow = event.scenePosition() - QPointF(mapTo(window(), QPoint(0, 0)));
+    const QPointF given = event.position();
+    const bool samePlace =
+        std::abs(inWindow.x() - given.x()) <= 0.5 && std::abs(inWindow.y() - given.y()) <= 0.5;
+    return samePlace ? inWindow : given;
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
-    emit MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+    // The picture pixel under the pointer: the one that holds the position.
+    const QPointF at = PressPosition(*event);
+    emit MouseDown(event->button(), event->modifiers(), static_cast<int>(std::floor(at.x())),
+                   static_cast<int>(std::floor(at.y())));
 }
 
 void TImage::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -12,6 +12,7 @@
 
 #include "AgeColor.h"
 
+class QPainter;
 class TImage;
 
 struct TPen {
@@ -83,6 +84,7 @@ class TImage : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     friend class TCanvas;
@@ -98,6 +100,11 @@ class TImage : public QWidget {
     void BeginMarkBatch();
     void EndMarkBatch();
     void RebuildShown();
+    // Where a press is, in picture pixels, with the fraction it has at a
+    // fractional scale factor.
+    QPointF PressPosition(const QMouseEvent& event) const;
+    // Draws the area of the image at a fractional device pixel ratio.
+    static void DrawScaled(QPainter& painter, const QImage& image, const QRect& area, qreal ratio);
 
     QImage picture_;  // the picture itself, opaque RGB
     QImage shown_;    // what is drawn: the picture with key pixels made clear

@@ -48,12 +48,17 @@ void Click(QPushButton* button) {
 
 // A press and release at a position of the overlay, (0, 0) included, which
 // QTest would take for the widget's center.
-void Press(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-    const QPointF local(at);
-    const QPointF global(Form1->ImageGOL->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+// The position may fall inside a pixel, as a device pixel's does at a scale
+// factor: the overlay then gets it rounded, as Qt hands it to a widget inside
+// a window, and exactly in the window.
+void Press(QPointF at, Qt::MouseButton button = Qt::LeftButton) {
+    const QPointF local(at.toPoint());
+    const QPointF scene = QPointF(Form1->ImageGOL->mapTo(Form1, QPoint(0, 0))) + at;
+    const QPointF global = QPointF(Form1->mapToGlobal(QPoint(0, 0))) + scene;
+    QMouseEvent press(QEvent::MouseButtonPress, local, scene, global, button, button,
+                      Qt::NoModifier);
     QApplication::sendEvent(Form1->ImageGOL, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton,
+    QMouseEvent release(QEvent::MouseButtonRelease, local, scene, global, button, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(Form1->ImageGOL, &release);
 }
@@ -156,6 +161,7 @@ class MainWindowTest : public QObject {
     void PressesToggleTheCellUnderThem();
     void PressesThatNameNoCellDoNothing();
     void SecondPressMakesACellOne();
+    void PressRoundedOffTheImageStillReachesIt();
 
     void StopEndsARun();
     void StepDuringARunAddsOneGeneration();
@@ -507,19 +513,25 @@ void MainWindowTest::IterationStopsAtItsLargestValue() {
 }
 
 void MainWindowTest::PressesToggleTheCellUnderThem_data() {
-    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QPointF>("at");
     QTest::addColumn<int>("cellX");
     QTest::addColumn<int>("cellY");
     QTest::addColumn<Qt::MouseButton>("button");
-    QTest::newRow("top left") << QPoint(0, 0) << 0 << 0 << Qt::LeftButton;
-    QTest::newRow("(7, 13)") << QPoint(7, 13) << 1 << 2 << Qt::LeftButton;
-    QTest::newRow("bottom right") << QPoint(499, 499) << 99 << 99 << Qt::LeftButton;
-    QTest::newRow("right button") << QPoint(7, 13) << 1 << 2 << Qt::RightButton;
-    QTest::newRow("middle button") << QPoint(250, 250) << 50 << 50 << Qt::MiddleButton;
+    QTest::newRow("top left") << QPointF(0, 0) << 0 << 0 << Qt::LeftButton;
+    QTest::newRow("(7, 13)") << QPointF(7, 13) << 1 << 2 << Qt::LeftButton;
+    QTest::newRow("bottom right") << QPointF(499, 499) << 99 << 99 << Qt::LeftButton;
+    QTest::newRow("right button") << QPointF(7, 13) << 1 << 2 << Qt::RightButton;
+    QTest::newRow("middle button") << QPointF(250, 250) << 50 << 50 << Qt::MiddleButton;
+    // Device pixels at scale factors 2, 1.25 and 1.5: the cell is the one
+    // whose pixel holds the position, not the one it rounds to.
+    QTest::newRow("pixel's right half") << QPointF(54.5, 50.5) << 10 << 10 << Qt::LeftButton;
+    QTest::newRow("cell's last fifth") << QPointF(24.8, 9.6) << 4 << 1 << Qt::LeftButton;
+    QTest::newRow("last pixel's middle") << QPointF(499.5, 499.5) << 99 << 99 << Qt::LeftButton;
+    QTest::newRow("two thirds") << QPointF(4.6667, 14.6667) << 0 << 2 << Qt::LeftButton;
 }
 
 void MainWindowTest::PressesToggleTheCellUnderThem() {
-    QFETCH(QPoint, at);
+    QFETCH(QPointF, at);
     QFETCH(int, cellX);
     QFETCH(int, cellY);
     QFETCH(Qt::MouseButton, button);
@@ -554,6 +566,19 @@ void MainWindowTest::SecondPressMakesACellOne() {
     QCOMPARE(Cells[1][2], 0);
     QTest::mouseDClick(window_->ImageGOL, Qt::LeftButton, Qt::NoModifier, {7, 13});
     QCOMPARE(Cells[1][2], 1);
+}
+
+void MainWindowTest::PressRoundedOffTheImageStillReachesIt() {
+    // At scale factor 2, the last device pixel column of the field: Qt gives
+    // the press to the form beside the image, at the position rounded.
+    ResetField(FillDead);
+    const QPointF scene(519.5, 30.5);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(520, 31), scene,
+                      QPointF(window_->mapToGlobal(QPoint(0, 0))) + scene, Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window_.get(), &press);
+    QCOMPARE(LiveCells(), 1);
+    QCOMPARE(Cells[99][2], 1);
 }
 
 void MainWindowTest::StopEndsARun() {
