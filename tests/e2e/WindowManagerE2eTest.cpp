@@ -150,6 +150,12 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
                    FieldSize * FieldSize;
         });
         ASSERT_TRUE(painted.met) << "the field never showed whole; last seen: " << painted.last;
+        // Whatever the manager does to a new window is done before the tests
+        // begin: it stands still and has the focus, so that no press on it
+        // is taken for a press that gives it the focus.
+        ASSERT_TRUE(WaitUntil([&] { return x_->ActiveWindow() == window_; }))
+            << "the manager did not make the window active";
+        ASSERT_TRUE(SettledFrame().has_value());
     }
 
     // Adds what the server reported of the frame's moves to those not yet

@@ -209,6 +209,23 @@ std::optional<FrameExtents> XClient::FrameExtentsOf(WindowId window) const {
                         static_cast<int>(sides[2]), static_cast<int>(sides[3])};
 }
 
+std::optional<WindowId> XClient::ActiveWindow() const {
+    Display* const display = display_.get();
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* raw = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &count, &remaining, &raw);
+    const XPtr<unsigned char> data(raw);
+    if (status != Success || data == nullptr || format != 32 || count != 1) {
+        return std::nullopt;
+    }
+    return static_cast<WindowId>(*reinterpret_cast<const unsigned long*>(data.get()));
+}
+
 bool XClient::HasWindowManager() const {
     Display* const display = display_.get();
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);

@@ -71,6 +71,9 @@ class XClient {
     // before it has.
     std::optional<FrameExtents> FrameExtentsOf(WindowId window) const;
 
+    // The window the window manager has made active (_NET_ACTIVE_WINDOW).
+    std::optional<WindowId> ActiveWindow() const;
+
     // Whether a window manager has announced itself on the screen.
     bool HasWindowManager() const;
 
