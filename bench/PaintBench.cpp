@@ -33,13 +33,13 @@ constexpr std::int64_t CellsPerField = std::int64_t{FieldSize} * FieldSize;
 PaintCounter Repaints;
 
 // A grey picture whose bottom row is the see-through red.
-QPixmap GreyPictureWithRedKeyRow() {
+QImage GreyPictureWithRedKeyRow() {
     QImage picture(PictureWidth, PictureHeight, QImage::Format_RGB32);
     picture.fill(QColor(128, 128, 128));
     for (int x = 0; x < PictureWidth; ++x) {
         picture.setPixel(x, PictureHeight - 1, qRgb(255, 0, 0));
     }
-    return QPixmap::fromImage(picture);
+    return picture;
 }
 
 // Carries out the repaint that painting marked, as the window's next pass of

@@ -1,5 +1,6 @@
 #include "Field.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 CellBuffer Cells{};
@@ -45,4 +46,10 @@ std::int32_t RandomBelow(std::int32_t n) {
 
 void ToggleCell(std::int32_t x, std::int32_t y) {
     Cells[x][y] = Cells[x][y] == 0 ? 1 : 0;
+}
+
+std::int32_t CountLiveCells() {
+    const CellValue* const first = &Cells[0][0];
+    return static_cast<std::int32_t>(std::count_if(first, first + FieldSize * FieldSize,
+                                                   [](CellValue value) { return value > 0; }));
 }

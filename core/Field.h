@@ -45,3 +45,6 @@ std::int32_t RandomBelow(std::int32_t n);
 
 // A dead cell becomes 1, a live one 0. The caller keeps x and y inside the field.
 void ToggleCell(std::int32_t x, std::int32_t y);
+
+// How many cells of Cells are alive.
+std::int32_t CountLiveCells();

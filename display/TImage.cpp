@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -63,8 +64,13 @@ bool TImage::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-void TImage::setPicture(const QPixmap& picture) {
-    TakePicture(picture.toImage());
+void TImage::setPicture(const QImage& picture) {
+    TakePicture(picture);
+}
+
+void TImage::setPictureFile(const QString& path) {
+    pictureFile_ = path;
+    TakePicture(QImage(path));
 }
 
 void TImage::AssignPicture(const TImage& source) {
@@ -188,11 +194,15 @@ void TImage::DrawScaled(QPainter& painter, const QImage& image, const QRect& are
     const int bottom = static_cast<int>(std::ceil((picture.bottom() + 1) * ratio));
     QImage device(right - left, bottom - top, image.format());
     const auto source = [ratio](int d) { return static_cast<int>(std::floor(d / ratio)); };
+    std::vector<int> columns(static_cast<std::size_t>(right - left));
+    for (int x = left; x < right; ++x) {
+        columns[static_cast<std::size_t>(x - left)] = source(x);
+    }
     for (int y = top; y < bottom; ++y) {
         const auto* from = reinterpret_cast<const QRgb*>(image.constScanLine(source(y)));
         auto* to = reinterpret_cast<QRgb*>(device.scanLine(y - top));
-        for (int x = left; x < right; ++x) {
-            to[x - left] = from[source(x)];
+        for (const int column : columns) {
+            *to++ = from[column];
         }
     }
     device.setDevicePixelRatio(ratio);

@@ -7,7 +7,7 @@
 #pragma once
 
 #include <QImage>
-#include <QPixmap>
+#include <QString>
 #include <QWidget>
 
 #include "AgeColor.h"
@@ -58,14 +58,21 @@ class MarkBatch {
 
 class TImage : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(QPixmap picture READ pictureAsPixmap WRITE setPicture)
+    // The file the picture is read from; the form names it.
+    Q_PROPERTY(QString pictureFile READ PictureFile WRITE setPictureFile)
     Q_PROPERTY(bool transparent READ Transparent WRITE setTransparent)
 
   public:
     explicit TImage(QWidget* parent = nullptr);
 
+    // The picture keeps its pixels exactly, whatever the screen's depth: it is
+    // converted for the screen only when drawn.
     const QImage& Picture() const { return picture_; }
-    void setPicture(const QPixmap& picture);
+    void setPicture(const QImage& picture);
+    const QString& PictureFile() const { return pictureFile_; }
+    // Reads the picture with Qt's image reader; a file that cannot be read
+    // leaves the image without a picture.
+    void setPictureFile(const QString& path);
     // Gives this image its own deep copy of the source's picture and its
     // see-through setting; no later drawing here reaches the source.
     void AssignPicture(const TImage& source);
@@ -90,7 +97,6 @@ class TImage : public QWidget {
     friend class TCanvas;
     friend class MarkBatch;
 
-    QPixmap pictureAsPixmap() const { return QPixmap::fromImage(picture_); }
     void TakePicture(QImage picture);
     // Fills a clipped rectangle of the picture and of its see-through copy.
     void Fill(const QRect& area, ::Color color);
@@ -106,6 +112,7 @@ class TImage : public QWidget {
     // Draws the area of the image at a fractional device pixel ratio.
     static void DrawScaled(QPainter& painter, const QImage& image, const QRect& area, qreal ratio);
 
+    QString pictureFile_;
     QImage picture_;  // the picture itself, opaque RGB
     QImage shown_;    // what is drawn: the picture with key pixels made clear
     bool transparent_ = false;

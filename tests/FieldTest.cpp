@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Field.h"
@@ -24,14 +28,37 @@ bool Every(const CellBuffer& buffer, CellValue expected) {
                        [expected](CellValue value) { return value == expected; });
 }
 
+// The first value that differs from what the program starts with, or an
+// empty text when none does.
+std::string InitialValueDifference() {
+    const std::pair<bool, const char*> checks[] = {
+        {Every(Cells, 0), "a cell of Cells is not 0"},
+        {Every(NextCells, 0), "a cell of NextCells is not 0"},
+        {GridSize == 100, "GridSize is not 100"},
+        {!StopFlag, "StopFlag is set"},
+        {Iteration == 0, "Iteration is not 0"},
+        {StepDelay == 0, "StepDelay is not 0"},
+        {ColorScale == 5000, "ColorScale is not 5000"},
+    };
+    for (const auto& [holds, difference] : checks) {
+        if (!holds) {
+            return difference;
+        }
+    }
+    return {};
+}
+
 TEST(FieldStart, EverythingHoldsItsInitialValue) {
-    EXPECT_TRUE(Every(Cells, 0));
-    EXPECT_TRUE(Every(NextCells, 0));
-    EXPECT_EQ(GridSize, 100);
-    EXPECT_FALSE(StopFlag);
-    EXPECT_EQ(Iteration, 0);
-    EXPECT_EQ(StepDelay, 0);
-    EXPECT_EQ(ColorScale, 5000);
+    // Read in a fresh start of this test program, which runs this test alone:
+    // the other tests, in whatever order they run, change these values.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string difference = InitialValueDifference();
+            std::fputs(difference.c_str(), stderr);
+            std::exit(difference.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST_F(FieldTest, DeadAndAliveFillsSetEveryCell) {
@@ -112,6 +139,17 @@ TEST_F(FieldTest, ToggleWritesOnlyZeroOrOne) {
     EXPECT_EQ(Cells[99][0], 1);
     EXPECT_TRUE(Every(NextCells, 0));
     EXPECT_EQ(Iteration, 300);
+}
+
+TEST_F(FieldTest, CountLiveCellsCountsEveryPositiveCellOfTheCurrentGeneration) {
+    EXPECT_EQ(CountLiveCells(), 0);
+    Cells[0][0] = 1;
+    Cells[99][99] = 57;
+    Cells[0][99] = std::numeric_limits<CellValue>::max();
+    NextCells[5][5] = 1;
+    EXPECT_EQ(CountLiveCells(), 3);
+    FillField(FillAlive);
+    EXPECT_EQ(CountLiveCells(), FieldSize * FieldSize);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -27,14 +30,27 @@ QImage StoredPhotograph() {
     return QImage(":/vivlings/background.bmp").convertToFormat(QImage::Format_RGB32);
 }
 
+// Counts the tests run so far: an action waiting for a generation belongs to
+// the test during which it was asked for, and lapses when that test ends.
+int TestsEnded = 0;
+
 // Runs action inside the run loop's event processing once Iteration has
-// reached generation: between two ticks, as a user's click would arrive.
+// reached generation: between two ticks, as a user's click would arrive. A
+// check that fails in the action ends the run at once, so that the test ends
+// with its failure instead of running on.
 void AtGeneration(int generation, const std::function<void()>& action) {
+    const int test = TestsEnded;
     QMetaObject::invokeMethod(
         qApp,
-        [generation, action] {
+        [generation, action, test] {
+            if (test != TestsEnded) {
+                return;
+            }
             if (Iteration >= generation) {
                 action();
+                if (QTest::currentTestFailed()) {
+                    StopFlag = true;
+                }
             } else {
                 AtGeneration(generation, action);
             }
@@ -78,18 +94,32 @@ QList<QPoint> ShakePositions(QPoint start) {
     return positions;
 }
 
+QRgb Rgb(Color color) {
+    return qRgb(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
 // The screen color of a cell's square, read from the overlay's picture.
 QRgb SquareColor(int x, int y) {
     return Form1->ImageGOL->Picture().pixel(5 * x + 2, 5 * y + 2);
 }
 
-QRgb Rgb(Color color) {
-    return qRgb(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+// The first cell whose square on the overlay does not show its value, or an
+// empty text when every square does.
+QString OverlayMismatch() {
+    for (int x = 0; x < FieldSize; ++x) {
+        for (int y = 0; y < FieldSize; ++y) {
+            const QRgb expected =
+                Cells[x][y] > 0 ? Rgb(AgeColor(Cells[x][y], ColorScale)) : qRgb(255, 0, 0);
+            if (SquareColor(x, y) != expected) {
+                return QString("cell (%1, %2) holding %3").arg(x).arg(y).arg(Cells[x][y]);
+            }
+        }
+    }
+    return {};
 }
 
-int LiveCells() {
-    return int(std::count_if(&Cells[0][0], &Cells[0][0] + FieldSize * FieldSize,
-                             [](CellValue v) { return v > 0; }));
+std::vector<CellValue> FieldCells() {
+    return {&Cells[0][0], &Cells[0][0] + FieldSize * FieldSize};
 }
 
 // Records every position the window takes.
@@ -107,13 +137,17 @@ class MoveRecorder : public QObject {
     }
 };
 
-// Closes and remembers every error box that opens.
+// Closes and remembers every message box that opens: its text, and whether it
+// was an error box, with the critical icon and a single OK button.
 class ErrorBoxes : public QObject {
   public:
     ErrorBoxes() {
         timer_.callOnTimeout([this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts.append(box->text());
+                const bool errorBox = box->icon() == QMessageBox::Critical &&
+                                      box->standardButtons() == QMessageBox::Ok &&
+                                      box->buttons().size() == 1;
+                texts.append(errorBox ? box->text() : "not an error box: " + box->text());
                 box->accept();
             }
         });
@@ -139,6 +173,8 @@ class MainWindowTest : public QObject {
     void WindowHoldsItsDesignedValues();
     void TabMovesThroughTheControlsInOrder();
     void IconShowsThePatterns();
+    void ResetGroupBoxFramesItsButtonsUnderItsCaption();
+    void PopupsTakeTheWindowsFont();
 
     void UnpaintedOverlayShowsThePhotographAlone();
     void LayersComposeWithRedSeeThrough();
@@ -149,6 +185,7 @@ class MainWindowTest : public QObject {
     void ShowingSeedsAndFillsOnce();
 
     void StepCountsAndShowsTheGeneration();
+    void StepRepaintsTheLastRowAndColumn();
     void StopWhileIdleChangesNothing();
     void ResetKeepsTheCountShownUntilTheNextTick();
     void ResetsFillByKind();
@@ -186,6 +223,7 @@ void MainWindowTest::init() {
 }
 
 void MainWindowTest::cleanup() {
+    ++TestsEnded;
     window_.reset();
     QCoreApplication::processEvents();  // drop actions of a test that ended early
 }
@@ -289,6 +327,63 @@ void MainWindowTest::IconShowsThePatterns() {
     QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage(), icon);
 }
 
+void MainWindowTest::ResetGroupBoxFramesItsButtonsUnderItsCaption() {
+    const QImage grab = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto drawn = [&grab](int x, int y) { return grab.pixel(x, y) != WindowColor; };
+    const QRect box = window_->GroupBoxReset->geometry();
+    const int firstButtonTop = box.top() + window_->ButtonRandom->y();
+
+    // The frame's top line, looked for right of the caption: above the buttons.
+    int line = -1;
+    for (int y = box.top(); y < firstButtonTop && line < 0; ++y) {
+        line = drawn(box.right() - 8, y) ? y : -1;
+    }
+    QVERIFY2(line >= 0, "no frame line above the buttons");
+    QVERIFY(drawn(box.left(), line));
+
+    // The frame lies on the box's own edges, nothing outside them.
+    const QPoint middle = box.center();
+    QVERIFY(drawn(box.left(), middle.y()) && !drawn(box.left() - 1, middle.y()));
+    QVERIFY(drawn(box.right(), middle.y()) && !drawn(box.right() + 1, middle.y()));
+    QVERIFY(drawn(middle.x(), box.bottom()) && !drawn(middle.x(), box.bottom() + 1));
+
+    // The caption sits on the top line, reaching above and below it, near its
+    // left end; the frame's lines are two pixels wide.
+    int captionTop = box.bottom();
+    int captionBottom = box.top();
+    int captionLeft = box.right();
+    for (int y = box.top(); y < firstButtonTop; ++y) {
+        for (int x = box.left() + 2; x < middle.x(); ++x) {
+            if (y != line && y != line + 1 && drawn(x, y)) {
+                captionTop = std::min(captionTop, y);
+                captionBottom = std::max(captionBottom, y);
+                captionLeft = std::min(captionLeft, x);
+            }
+        }
+    }
+    QVERIFY2(captionTop < line && captionBottom > line + 1,
+             qPrintable(QString("caption rows %1 to %2, frame line at %3")
+                            .arg(captionTop)
+                            .arg(captionBottom)
+                            .arg(line)));
+    QVERIFY2(captionLeft - box.left() <= 20, qPrintable(QString::number(captionLeft)));
+}
+
+void MainWindowTest::PopupsTakeTheWindowsFont() {
+    window_->show();
+    QLineEdit* box = window_->EditIterations;
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5),
+                              box->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(box, &request);
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    const QFont font = menu->font();
+    menu->close();
+    QCOMPARE(font.family(), window_->font().family());
+    QCOMPARE(font.pointSizeF(), window_->font().pointSizeF());
+    QCOMPARE(QFontInfo(font).family(), QFontInfo(window_->font()).family());
+}
+
 void MainWindowTest::UnpaintedOverlayShowsThePhotographAlone() {
     const QImage grab = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage photograph = StoredPhotograph();
@@ -379,21 +474,32 @@ void MainWindowTest::ShowingSeedsAndFillsOnce() {
     FillField(FillDead);
     Iteration = 12;
     const MoveRecorder recorder(window_.get());
+    std::srand(1);  // a sequence that the show must not continue
+    const std::time_t showBegan = std::time(nullptr);
     window_->show();
+    const std::time_t showEnded = std::time(nullptr);
     QCOMPARE(Iteration, 0);
     // The reset's shake, before the window is up, after the move to its place.
     QVERIFY(recorder.positions.size() >= 200);
     QCOMPARE(recorder.positions.mid(recorder.positions.size() - 200), ShakePositions({183, 38}));
     QCOMPARE(window_->pos(), QPoint(183, 38));
-    const int live = LiveCells();
+    const int live = CountLiveCells();
     QVERIFY2(live > 4000 && live < 6000, qPrintable(QString::number(live)));
     QCOMPARE(SquareColor(50, 50), Cells[50][50] ? qRgb(0, 0, 0) : qRgb(255, 0, 0));
     QCOMPARE(window_->EditIterations->text(), QString(" 0"));
 
-    const std::vector<CellValue> field(&Cells[0][0], &Cells[0][0] + FieldSize * FieldSize);
+    const std::vector<CellValue> field = FieldCells();
     window_->showMinimized();
     window_->showNormal();
-    QVERIFY(std::equal(field.begin(), field.end(), &Cells[0][0]));  // no second reset
+    QCOMPARE(FieldCells(), field);  // no second reset
+
+    // The first field is the one that seeding by the current second gives.
+    const auto seededBy = [](std::time_t second) {
+        std::srand(static_cast<unsigned>(second));
+        FillField(FillRandom);
+        return FieldCells();
+    };
+    QVERIFY(field == seededBy(showBegan) || field == seededBy(showEnded));
 }
 
 void MainWindowTest::StepCountsAndShowsTheGeneration() {
@@ -411,6 +517,21 @@ void MainWindowTest::StepCountsAndShowsTheGeneration() {
     Click(window_->ButtonStep);
     QCOMPARE(window_->EditIterations->text(), QString("2"));
     QCOMPARE(Cells[10][10], 2);
+}
+
+void MainWindowTest::StepRepaintsTheLastRowAndColumn() {
+    // A blinker standing in the last column across the bottom edge turns into
+    // one lying in the last row across the right edge: births in row 99,
+    // deaths in column 99.
+    ResetField(FillDead);
+    Cells[99][98] = Cells[99][99] = Cells[99][0] = 1;
+    PaintAll();
+    Click(window_->ButtonStep);
+    QCOMPARE(Cells[98][99], 1);
+    QCOMPARE(Cells[0][99], 1);
+    QCOMPARE(Cells[99][98], 0);
+    QCOMPARE(Cells[99][0], 0);
+    QCOMPARE(OverlayMismatch(), QString());
 }
 
 void MainWindowTest::StopWhileIdleChangesNothing() {
@@ -441,13 +562,13 @@ void MainWindowTest::ResetKeepsTheCountShownUntilTheNextTick() {
 
 void MainWindowTest::ResetsFillByKind() {
     Click(window_->ButtonAlive);
-    QCOMPARE(LiveCells(), 10000);
+    QCOMPARE(CountLiveCells(), 10000);
     QCOMPARE(SquareColor(99, 99), qRgb(0, 0, 0));
     Click(window_->ButtonDead);
-    QCOMPARE(LiveCells(), 0);
+    QCOMPARE(CountLiveCells(), 0);
     QCOMPARE(SquareColor(99, 99), qRgb(255, 0, 0));
     Click(window_->ButtonRandom);
-    QVERIFY(LiveCells() > 4000 && LiveCells() < 6000);
+    QVERIFY(CountLiveCells() > 4000 && CountLiveCells() < 6000);
 }
 
 void MainWindowTest::SliderSetsThePause() {
@@ -459,6 +580,12 @@ void MainWindowTest::SliderSetsThePause() {
     QCOMPARE(StepDelay, 3);
     QTest::keyClick(window_->TrackBar1, Qt::Key_End);
     QCOMPARE(StepDelay, 200);
+
+    // The pause follows the tick within the Step.
+    QElapsedTimer clock;
+    clock.start();
+    Click(window_->ButtonStep);
+    QVERIFY2(clock.elapsed() >= 200, qPrintable(QString::number(clock.elapsed())));
 }
 
 void MainWindowTest::ReColorSpreadsTheRampOverTheGenerations() {
@@ -537,11 +664,11 @@ void MainWindowTest::PressesToggleTheCellUnderThem() {
     QFETCH(Qt::MouseButton, button);
     ResetField(FillDead);
     Press(at, button);
-    QCOMPARE(LiveCells(), 1);
+    QCOMPARE(CountLiveCells(), 1);
     QCOMPARE(Cells[cellX][cellY], 1);
     QCOMPARE(SquareColor(cellX, cellY), qRgb(0, 0, 0));
     Press(at, button);
-    QCOMPARE(LiveCells(), 0);
+    QCOMPARE(CountLiveCells(), 0);
     QCOMPARE(SquareColor(cellX, cellY), qRgb(255, 0, 0));
 }
 
@@ -555,7 +682,7 @@ void MainWindowTest::PressesThatNameNoCellDoNothing() {
     for (const QPoint at : {QPoint(-1, 10), QPoint(10, -1), QPoint(500, 10), QPoint(-40, -40)}) {
         window_->ImageGOLMouseDown(Qt::RightButton, Qt::NoModifier, at.x(), at.y());
     }
-    QCOMPARE(LiveCells(), 0);
+    QCOMPARE(CountLiveCells(), 0);
     QCOMPARE(window_->ImageGOL->Picture(), before);
 }
 
@@ -577,7 +704,7 @@ void MainWindowTest::PressRoundedOffTheImageStillReachesIt() {
                       QPointF(window_->mapToGlobal(QPoint(0, 0))) + scene, Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window_.get(), &press);
-    QCOMPARE(LiveCells(), 1);
+    QCOMPARE(CountLiveCells(), 1);
     QCOMPARE(Cells[99][2], 1);
 }
 
@@ -632,12 +759,12 @@ void MainWindowTest::ResetDuringARunStartsOverFromOne() {
         Click(window_->ButtonAlive);
         movesAtReset = int(recorder.positions.size());
         QCOMPARE(Iteration, 0);
-        QCOMPARE(LiveCells(), 10000);
+        QCOMPARE(CountLiveCells(), 10000);
         QCOMPARE(window_->EditIterations->text(), QString("4"));
         AtGeneration(1, [this] {
             QCOMPARE(Iteration, 1);
             QCOMPARE(window_->EditIterations->text(), QString("1"));
-            QCOMPARE(LiveCells(), 0);  // the all-alive field died in one generation
+            QCOMPARE(CountLiveCells(), 0);  // the all-alive field died in one generation
             Click(window_->ButtonStop);
         });
     });

@@ -17,13 +17,13 @@ constexpr QRgb Grey = 0xFF405060;
 constexpr QRgb WindowColor = 0xFFD1DFE0;
 
 // A picture shaped like the photograph: grey, with a red bottom row.
-QPixmap Photograph(int width = 500, int height = 501) {
+QImage Photograph(int width = 500, int height = 501) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Grey);
     for (int x = 0; x < width; ++x) {
         image.setPixel(x, height - 1, Red);
     }
-    return QPixmap::fromImage(image);
+    return image;
 }
 
 // Draws the image over a window-colored ground, the way the window composes it.
@@ -49,6 +49,7 @@ class OverlayTest : public QObject {
     void RectangleExcludesRightAndBottom();
     void RectangleOutlinesWithPenAndFillsWithBrush();
     void SeeThroughKeyIsTheBottomLeftPixelExactly();
+    void SeeThroughCopyFollowsEveryPaint();
     void AssignedPictureIsADeepCopy();
     void PressesReachTheImageWithTheirPosition();
     void PaintsEachCellAsItsSquare_data();
@@ -113,6 +114,47 @@ void OverlayTest::SeeThroughKeyIsTheBottomLeftPixelExactly() {
 
     image.setTransparent(false);
     QCOMPARE(Composed(image).pixel(7, 2), 0xFFFE0000U);
+}
+
+void OverlayTest::SeeThroughCopyFollowsEveryPaint() {
+    // What the image draws: its picture with every red pixel left out.
+    const auto expected = [](const QImage& picture) {
+        QImage composed = picture.copy();
+        for (int y = 0; y < composed.height(); ++y) {
+            for (int x = 0; x < composed.width(); ++x) {
+                if (composed.pixel(x, y) == Red) {
+                    composed.setPixel(x, y, WindowColor);
+                }
+            }
+        }
+        return composed;
+    };
+    TImage overlay;
+    overlay.resize(500, 501);
+    overlay.setPicture(Photograph());
+    overlay.setTransparent(true);
+    QCOMPARE(Composed(overlay), expected(overlay.Picture()));  // the first drawing
+
+    // Each paint after it changes what is drawn as it changes the picture.
+    FieldCanvas = &overlay.Canvas;
+    ClearField();
+    FillField(FillAlive);
+    Cells[0][0] = 0;
+    Cells[7][3] = 3570;  // an age color that is exactly the see-through red
+    PaintAll();
+    QCOMPARE(Composed(overlay), expected(overlay.Picture()));
+
+    std::copy(&Cells[0][0], &Cells[0][0] + FieldSize * FieldSize, &NextCells[0][0]);
+    NextCells[0][0] = 2500;
+    NextCells[99][99] = 0;
+    NextCells[50][50] = 0;
+    PaintChanges();
+    QCOMPARE(Composed(overlay), expected(overlay.Picture()));
+
+    overlay.Canvas.Pen.Color = 0x000000FF;
+    overlay.Canvas.Brush.Color = 0x000000FE;  // next to red: drawn
+    overlay.Canvas.Rectangle(100, 100, 110, 110);
+    QCOMPARE(Composed(overlay), expected(overlay.Picture()));
 }
 
 void OverlayTest::AssignedPictureIsADeepCopy() {

@@ -55,7 +55,11 @@ int RunVivlings(int& argc, char** argv) {
         std::cerr << "vivlings: " << *unreachable << '\n';
         return 1;
     }
-    TApplication application(argc, argv);
+    // The program takes no command line: Qt sees the program's name alone, so
+    // that none of its own options (-reverse, -qwindowgeometry, -stylesheet,
+    // ...) takes effect. Its environment variables still apply.
+    int programNameOnly = argc > 0 ? 1 : 0;
+    TApplication application(programNameOnly, argv);
     std::unique_ptr<TForm1> window;
     return application.Run([&window] {
         window = std::make_unique<TForm1>();

@@ -1,14 +1,18 @@
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMoveEvent>
 #include <QShowEvent>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
+#include "Accessibility.h"
 #include "Field.h"
 #include "FieldPainter.h"
 #include "Resources.h"
@@ -29,8 +33,10 @@ constexpr int LastFieldPixel = FieldSize * CellPixels - 1;
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Form1 = this;
+    InstallAccessibleInterfaces();
     LoadResources();
     setupUi(this);
+    TakeStandardLooks();
     // Qt paints every widget into the window's back buffer and copies it to
     // the screen in one piece: painting is double-buffered already.
     FormCreate();
@@ -44,6 +50,20 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         StopFlag = true;
         QCoreApplication::exit(0);
     });
+}
+
+void TForm1::TakeStandardLooks() {
+    // Popups of the controls (the Iterations box's context menu, ...) are
+    // windows of their own and take the application's font, not the window's:
+    // make the two the same.
+    QApplication::setFont(font());
+    // The Reset group box: its caption on the frame's top line near the left
+    // end and the frame drawn from the box's own rectangle, clear of the
+    // buttons inside, which keep the window's style.
+    if (QStyle* framed = QStyleFactory::create("Windows")) {
+        framed->setParent(GroupBoxReset);
+        GroupBoxReset->setStyle(framed);
+    }
 }
 
 int TForm1::Left() const {

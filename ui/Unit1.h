@@ -45,6 +45,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     void moveEvent(QMoveEvent* event) override;
 
   private:
+    // The looks the form cannot describe: the popups' font, the group box's frame.
+    void TakeStandardLooks();
     bool HeldInPlace() const;
     void MoveTo(QPoint position);
 

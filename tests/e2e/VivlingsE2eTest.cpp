@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "VivlingsFixture.h"
@@ -152,21 +153,6 @@ void PrintTo(const ResetCase& reset, std::ostream* out) {
 
 class ResetTest : public VivlingsTest, public ::testing::WithParamInterface<ResetCase> {};
 
-TEST(ShakePositions, BeginWithTheLargestStepDownAndEndWhereTheyStarted) {
-    const std::vector<Point> positions = ShakePositions({183, 38});
-    ASSERT_EQ(positions.size(), 200U);
-    // Down 10, right 10, up 10, left 10, then down 9.
-    const Point first[] = {{183, 48}, {193, 48}, {193, 38}, {183, 38}, {183, 47}};
-    for (std::size_t i = 0; i < std::size(first); ++i) {
-        EXPECT_EQ(positions[i], first[i]) << "move " << i;
-    }
-    // The last step of a pass is 1 pixel: down, right, up, left.
-    EXPECT_EQ(positions[196], (Point{183, 39}));
-    EXPECT_EQ(positions[197], (Point{184, 39}));
-    EXPECT_EQ(positions[198], (Point{184, 38}));
-    EXPECT_EQ(positions[199], (Point{183, 38}));
-}
-
 TEST_P(ResetTest, ShakesTheWindowExactlyThenFillsTheField) {
     const ResetCase& reset = GetParam();
     x_->TakeStructureEvents(window_);  // what happened before the click
@@ -190,6 +176,15 @@ TEST_P(ResetTest, ShakesTheWindowExactlyThenFillsTheField) {
     collect();
 
     ExpectMovesOnly(events, expected);
+    // The moves named one by one: down 10, right 10, up 10, left 10, then
+    // down 9; the last step of a pass is 1 pixel.
+    const std::pair<std::size_t, Point> named[] = {
+        {0, {183, 48}},   {1, {193, 48}},   {2, {193, 38}},   {3, {183, 38}},   {4, {183, 47}},
+        {196, {183, 39}}, {197, {184, 39}}, {198, {184, 38}}, {199, {183, 38}},
+    };
+    for (const auto& [move, at] : named) {
+        EXPECT_EQ((Point{events[move].rect.x, events[move].rect.y}), at) << "move " << move;
+    }
     const auto rect = x_->ScreenRect(window_);
     ASSERT_TRUE(rect.has_value());
     EXPECT_EQ(*rect, windowRect_);

@@ -42,6 +42,7 @@ void VivlingsTest::SetUp() {
 
     SpawnOptions options;
     options.arguments = {VIVLINGS_BINARY};
+    options.arguments.insert(options.arguments.end(), arguments_.begin(), arguments_.end());
     // The display is set; variables that would steer the toolkit away from
     // this X server are left out. A sanitized build is told which leaks of
     // system libraries to pass over, so that its exit code speaks of the
@@ -84,6 +85,13 @@ void VivlingsTest::TearDown() {
     program_.reset();
     x_.reset();
     server_.reset();
+}
+
+void VivlingsTest::RestartWithArguments(const std::vector<std::string>& arguments) {
+    TearDown();
+    arguments_ = arguments;
+    startField_.reset();
+    SetUp();
 }
 
 void VivlingsTest::Click(Point inside, MouseButton button) const {

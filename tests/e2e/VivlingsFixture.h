@@ -8,6 +8,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "Poll.h"
@@ -67,6 +69,11 @@ class VivlingsTest : public ::testing::Test {
     // Marks that the program ends during this test, so that its end is no fault.
     void ExpectProgramEnd() { programMayEnd_ = true; }
 
+    // Ends the program and its X server and starts both afresh, the program
+    // with these arguments after its name, as SetUp does; a failure to come up
+    // is a fatal failure of the test.
+    void RestartWithArguments(const std::vector<std::string>& arguments);
+
     static const Image& DeadPicture() { return *deadPicture_; }
 
     std::unique_ptr<XvfbServer> server_;
@@ -84,6 +91,7 @@ class VivlingsTest : public ::testing::Test {
   private:
     static std::unique_ptr<Image> deadPicture_;
     bool programMayEnd_ = false;
+    std::vector<std::string> arguments_;
 };
 
 // The environment entry that tells a sanitized build of the program which

@@ -135,6 +135,16 @@ std::string XClient::NameOf(WindowId window) const {
     return TextProperty(display, window, XA_WM_NAME).value_or(std::string());
 }
 
+std::string XClient::ClassOf(WindowId window) const {
+    XClassHint hint{nullptr, nullptr};
+    if (!XGetClassHint(display_.get(), window, &hint)) {
+        return {};
+    }
+    const XPtr<char> instance(hint.res_name);
+    const XPtr<char> className(hint.res_class);
+    return className ? std::string(className.get()) : std::string();
+}
+
 std::vector<WindowId> XClient::TopLevels() const {
     return ChildrenOf(DefaultRootWindow(display_.get()));
 }

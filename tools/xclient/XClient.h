@@ -58,6 +58,10 @@ class XClient {
 
     bool IsOnScreen(WindowId window) const;
 
+    // The class part of the window's WM_CLASS, which desktops match with a
+    // menu entry's StartupWMClass; empty when the window has none.
+    std::string ClassOf(WindowId window) const;
+
     // Under a window manager the program's window lies inside a frame of the
     // manager's: the window with the caption among the top-level windows and
     // the windows two levels below them, nearest to the root first.

@@ -1,0 +1,95 @@
+#include "AppIcon.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace appicon {
+
+namespace {
+
+bool InsideGrid(int x, int y) {
+    const int gridSide = GridCells * SourceGrid.cellSide;
+    return x >= SourceGrid.left && x < SourceGrid.left + gridSide && y >= SourceGrid.top &&
+           y < SourceGrid.top + gridSide;
+}
+
+// The colour of every cell, row by row; throws when a cell is not one solid
+// square or a pixel outside the grid is not the background.
+std::array<QRgb, GridCells * GridCells> ReadCells(const QImage& icon) {
+    const QRgb background = icon.pixel(0, 0);
+    for (int y = 0; y < SourceSide; ++y) {
+        for (int x = 0; x < SourceSide; ++x) {
+            if (!InsideGrid(x, y) && icon.pixel(x, y) != background) {
+                throw std::runtime_error("the icon has a pixel outside its cells at (" +
+                                         std::to_string(x) + ", " + std::to_string(y) + ")");
+            }
+        }
+    }
+    std::array<QRgb, GridCells * GridCells> cells{};
+    for (int row = 0; row < GridCells; ++row) {
+        for (int column = 0; column < GridCells; ++column) {
+            const int left = SourceGrid.left + column * SourceGrid.cellSide;
+            const int top = SourceGrid.top + row * SourceGrid.cellSide;
+            const QRgb colour = icon.pixel(left, top);
+            for (int y = top; y < top + SourceGrid.cellSide; ++y) {
+                for (int x = left; x < left + SourceGrid.cellSide; ++x) {
+                    if (icon.pixel(x, y) != colour) {
+                        throw std::runtime_error("the icon's cell at (" + std::to_string(left) +
+                                                 ", " + std::to_string(top) +
+                                                 ") is not one solid square");
+                    }
+                }
+            }
+            cells[static_cast<std::size_t>(row * GridCells + column)] = colour;
+        }
+    }
+    return cells;
+}
+
+QImage DrawCells(const QImage& icon, int size) {
+    const auto cells = ReadCells(icon);
+    const Grid grid = GridAt(size);
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(icon.pixel(0, 0));
+    QPainter painter(&image);
+    for (int row = 0; row < GridCells; ++row) {
+        for (int column = 0; column < GridCells; ++column) {
+            painter.fillRect(grid.left + column * grid.cellSide, grid.top + row * grid.cellSide,
+                             grid.cellSide, grid.cellSide,
+                             QColor(cells[static_cast<std::size_t>(row * GridCells + column)]));
+        }
+    }
+    return image;
+}
+
+}  // namespace
+
+Grid GridAt(int size) {
+    if (std::find(Sizes.begin(), Sizes.end(), size) == Sizes.end()) {
+        throw std::runtime_error("no icon is drawn at " + std::to_string(size) + " pixels");
+    }
+    if (size % SourceSide == 0) {
+        const int scale = size / SourceSide;
+        return {SourceGrid.cellSide * scale, SourceGrid.left * scale, SourceGrid.top * scale};
+    }
+    if (size == 48) {
+        return {5, SourceGrid.left, SourceGrid.top};
+    }
+    return {2, 0, 0};
+}
+
+QImage Render(const QImage& icon, int size) {
+    if (icon.width() != SourceSide || icon.height() != SourceSide) {
+        throw std::runtime_error("the icon is not 32 x 32 pixels");
+    }
+    const QImage source = icon.convertToFormat(QImage::Format_RGB32);
+    ReadCells(source);
+    if (size % SourceSide == 0) {
+        return source.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
+    return DrawCells(source, size);
+}
+
+}  // namespace appicon
