@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QMoveEvent>
 #include <QShowEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -65,11 +67,11 @@ void TForm1::TakeStandardLooks() {
 }
 
 int TForm1::Left() const {
-    return askedPosition_.value_or(pos()).x();
+    return askedPosition_.value_or(movesInFlight_.empty() ? pos() : movesInFlight_.back()).x();
 }
 
 int TForm1::Top() const {
-    return askedPosition_.value_or(pos()).y();
+    return askedPosition_.value_or(movesInFlight_.empty() ? pos() : movesInFlight_.back()).y();
 }
 
 void TForm1::SetLeft(int left) {
@@ -93,8 +95,23 @@ void TForm1::MoveTo(QPoint position) {
         return;
     }
     askedPosition_.reset();
+    moving_ = true;
     move(position);
+    moving_ = false;
+    movesInFlight_.push_back(position);
     FlushWindowSystem();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    // Reports come in the order the moves were asked for: one of a move in
+    // flight settles it and every earlier one. Any other report is the window
+    // system's own move, after which nothing asked earlier is still coming.
+    if (!moving_) {
+        const auto reported = std::find(movesInFlight_.begin(), movesInFlight_.end(), pos());
+        movesInFlight_.erase(movesInFlight_.begin(),
+                             reported == movesInFlight_.end() ? reported : std::next(reported));
+    }
+    QWidget::moveEvent(event);
 }
 
 void TForm1::changeEvent(QEvent* event) {

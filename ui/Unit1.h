@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <deque>
 #include <optional>
 
 #include "ui_Unit1.h"
@@ -41,6 +42,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     // The looks the form cannot describe: the popups' font, the group box's frame.
@@ -50,6 +52,12 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 
     bool shownBefore_ = false;
     std::optional<QPoint> askedPosition_;  // set while the window is held in place
+    // Positions handed to the window system that it has not yet reported the
+    // window at, oldest first. A window manager reports moves some time
+    // after they were asked for; until it reports the last one, what it
+    // reports is an earlier place, not where the window is going.
+    std::deque<QPoint> movesInFlight_;
+    bool moving_ = false;  // inside the program's own move()
 };
 
 // The one main window, set before the window's constructor runs.

@@ -1,16 +1,30 @@
-// The program on a desktop whose window manager frames its window: the frame's
-// outer corner opens at the designed place, a reset's shake moves the frame
-// through its squares and leaves it there again, and a maximized window stays
-// maximized through a reset.
+// The program on desktops whose window manager frames its window, one
+// manager after another from a table: where the frame opens, what a reset's
+// shake does to it, a maximized window, presses on the field, and the
+// window's end by a close or by another program destroying it.
+//
+// The light managers run in every test run. The desktop managers come with
+// large packages; tests/desktops/run installs them and runs their cases. A
+// manager that is not installed is skipped, unless VIVLINGS_REQUIRE_MANAGERS
+// is set, as that script does.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "BmpReader.h"
 #include "ChildProcess.h"
 #include "Poll.h"
+#include "TempFile.h"
 #include "Vivlings.h"
 #include "VivlingsFixture.h"
 #include "XvfbServer.h"
@@ -19,6 +33,25 @@
 namespace e2e {
 namespace {
 
+using std::chrono::milliseconds;
+
+struct Manager {
+    const char* name;
+    // The manager's program and arguments; it runs with DISPLAY set.
+    std::vector<std::string> command;
+    // Runs inside a session bus of its own (dbus-run-session).
+    bool sessionBus;
+};
+
+void PrintTo(const Manager& manager, std::ostream* out) {
+    *out << manager.name;
+}
+
+bool Installed(const std::string& program) {
+    return access(program.c_str(), X_OK) == 0;
+}
+
+// The frame's moves among what the server reported of it.
 std::vector<Point> MovesOf(const std::vector<StructureEvent>& events) {
     std::vector<Point> moves;
     for (const StructureEvent& event : events) {
@@ -29,113 +62,367 @@ std::vector<Point> MovesOf(const std::vector<StructureEvent>& events) {
     return moves;
 }
 
-// openbox on a private X server, and the program framed by it with its frame
-// at the designed place.
-class UnderAWindowManager : public ::testing::Test {
+// Where two lists of moves part.
+std::string FirstDifference(const std::vector<Point>& seen, const std::vector<Point>& asked) {
+    const auto [left, right] = std::mismatch(seen.begin(), seen.end(), asked.begin(), asked.end());
+    std::ostringstream text;
+    text << seen.size() << " moves seen, " << asked.size() << " asked; from move "
+         << left - seen.begin() << " on, seen "
+         << ::testing::PrintToString(std::vector<Point>(left, std::min(left + 6, seen.end())))
+         << ", asked "
+         << ::testing::PrintToString(std::vector<Point>(right, std::min(right + 6, asked.end())));
+    return text.str();
+}
+
+class WindowManagerTest : public ::testing::TestWithParam<Manager> {
   protected:
+    static void SetUpTestSuite() {
+        deadPicture_ = std::make_unique<Image>(DeadFieldPicture(ReadBmp24(VIVLINGS_PHOTOGRAPH)));
+    }
+
     void SetUp() override {
-        x_.WatchTopLevels();
-        SpawnOptions manager;
-        manager.arguments = {"/usr/bin/openbox"};
-        manager.environment = EnvironmentWith({"DISPLAY=" + server_.DisplayName()}, {});
-        manager.outputPath = "/dev/null";
-        windowManager_ = std::make_unique<ChildProcess>(manager);
-        ASSERT_TRUE(WaitUntil([&] { return x_.HasWindowManager(); })) << "openbox did not start";
+        const Manager& manager = GetParam();
+        if (!Installed(manager.command.front())) {
+            if (std::getenv("VIVLINGS_REQUIRE_MANAGERS") != nullptr) {
+                FAIL() << manager.command.front() << " is not installed";
+            }
+            GTEST_SKIP() << manager.command.front() << " is not installed";
+        }
+        server_ = std::make_unique<XvfbServer>();
+        x_ = std::make_unique<XClient>(server_->DisplayName());
+        x_->WatchTopLevels();
+        ASSERT_NO_FATAL_FAILURE(StartManager(manager));
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+    }
 
-        SpawnOptions vivlings;
-        vivlings.arguments = {VIVLINGS_BINARY};
-        vivlings.environment =
-            EnvironmentWith({"DISPLAY=" + server_.DisplayName(), LeakSanitizerOptions()},
+    void TearDown() override {
+        if (program_ && !programMayEnd_) {
+            if (const auto status = program_->WaitForExit(milliseconds(0))) {
+                ADD_FAILURE() << "vivlings ended during the test: " << status->Describe();
+            }
+        }
+        program_.reset();
+        manager_.reset();
+        x_.reset();
+        server_.reset();
+    }
+
+    void StartManager(const Manager& manager) {
+        SpawnOptions options;
+        if (manager.sessionBus) {
+            options.arguments = {"/usr/bin/dbus-run-session", "--"};
+        }
+        options.arguments.insert(options.arguments.end(), manager.command.begin(),
+                                 manager.command.end());
+        // No accessibility bus: the manager would start one more service.
+        options.environment =
+            EnvironmentWith({"DISPLAY=" + server_->DisplayName(), "NO_AT_BRIDGE=1"},
+                            {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"});
+        options.outputPath = managerLog_.Path();
+        options.ownGroup = true;
+        manager_ = std::make_unique<ChildProcess>(options);
+        ASSERT_TRUE(WaitUntil([&] { return x_->HasWindowManager(); }))
+            << manager.name << " did not start; its output:\n"
+            << managerLog_.Contents();
+    }
+
+    // Starts vivlings and waits until its framed window shows a whole field.
+    void StartProgram() {
+        SpawnOptions options;
+        options.arguments = {VIVLINGS_BINARY};
+        options.environment =
+            EnvironmentWith({"DISPLAY=" + server_->DisplayName(), LeakSanitizerOptions()},
                             {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
-        program_ = std::make_unique<ChildProcess>(vivlings);
-
-        std::optional<WindowId> window;
+        program_ = std::make_unique<ChildProcess>(options);
         std::optional<WindowId> frame;
         ASSERT_TRUE(WaitUntil([&] {
-            window = x_.FindClient(Caption);
-            frame = window ? x_.TopLevelOf(*window) : std::nullopt;
-            return frame && *frame != *window && x_.IsOnScreen(*window);
+            const auto window = x_->FindClient(Caption);
+            window_ = window.value_or(0);
+            frame = window ? x_->TopLevelOf(*window) : std::nullopt;
+            return frame && x_->IsOnScreen(*window);
         })) << "no framed window captioned \""
-            << Caption << "\" appeared";
-        window_ = *window;
+            << Caption << "\" appeared; the manager "
+            << (manager_->WaitForExit(milliseconds(0)) ? "has ended" : "runs") << "; its output:\n"
+            << managerLog_.Contents();
         frame_ = *frame;
-        ASSERT_TRUE(WaitUntil([&] { return FramedAt(DesignedPosition); }))
-            << "the frame's outer corner is not at the designed place";
-        const auto inside = x_.ScreenRect(window_);
-        ASSERT_TRUE(inside.has_value());
-        inside_ = *inside;
+        const Seen painted = WaitForField([](const FieldView& field) {
+            return field.Count(Look::Photograph) + field.Count(Look::Black) ==
+                   FieldSize * FieldSize;
+        });
+        ASSERT_TRUE(painted.met) << "the field never showed whole; last seen: " << painted.last;
+        // Whatever the manager does to a new window is done before the tests
+        // begin: it stands still and has the focus, so that no press on it
+        // is taken for a press that gives it the focus.
+        ASSERT_TRUE(WaitUntil([&] { return x_->ActiveWindow() == window_; }))
+            << "the manager did not make the window active";
+        ASSERT_TRUE(SettledFrame().has_value());
     }
 
-    bool FramedAt(Point corner) const {
-        const auto rect = x_.ScreenRect(frame_);
-        return rect && rect->x == corner.x && rect->y == corner.y;
+    // Adds what the server reported of the frame's moves to those not yet
+    // taken; whether there were any.
+    bool CollectFrameMoves() const {
+        const std::vector<Point> more = MovesOf(x_->TakeStructureEvents(frame_));
+        frameMoves_.insert(frameMoves_.end(), more.begin(), more.end());
+        return !more.empty();
     }
 
-    void ClickControl(const Rect& control) const {
-        x_.Click({inside_.x + control.Center().x, inside_.y + control.Center().y},
-                 MouseButton::Left);
+    // The frame's moves since this was last called.
+    std::vector<Point> TakeFrameMoves() const {
+        CollectFrameMoves();
+        return std::exchange(frameMoves_, {});
     }
 
-    const XvfbServer server_;
-    const XClient x_{server_.DisplayName()};
-    std::unique_ptr<ChildProcess> windowManager_;
+    // Every manager here makes each move asked for, in order, as a move of
+    // its own.
+    static void ExpectMoves(const std::vector<Point>& seen, const std::vector<Point>& asked) {
+        EXPECT_TRUE(seen == asked) << FirstDifference(seen, asked);
+    }
+
+    std::optional<Rect> FrameRect() const { return x_->ScreenRect(frame_); }
+    std::optional<Rect> InsideRect() const { return x_->ScreenRect(window_); }
+
+    // Waits until the frame has stood still for a while, every move asked
+    // for handled, and returns where it stands.
+    std::optional<Rect> SettledFrame() const {
+        std::optional<Rect> last;
+        auto since = std::chrono::steady_clock::now();
+        WaitUntil(
+            [&] {
+                const auto now = FrameRect();
+                const auto time = std::chrono::steady_clock::now();
+                if (now != last || CollectFrameMoves()) {
+                    last = now;
+                    since = time;
+                }
+                return time - since >= milliseconds(500);
+            },
+            PatientTimeout, milliseconds(50));
+        return last;
+    }
+
+    // Generated pointer input at a point of the window's inside, wherever
+    // the window stands now.
+    void Click(Point inside) const {
+        const auto rect = InsideRect();
+        ASSERT_TRUE(rect.has_value()) << "the window is gone";
+        x_->Click({rect->x + inside.x, rect->y + inside.y}, MouseButton::Left);
+    }
+
+    std::optional<FieldView> ReadField() const {
+        const auto rect = InsideRect();
+        if (!rect) {
+            return std::nullopt;
+        }
+        const auto image = x_->TryGrab(
+            {rect->x + FieldArea.x, rect->y + FieldArea.y, FieldArea.width, FieldArea.height});
+        if (!image) {
+            return std::nullopt;
+        }
+        return FieldView(*image, *deadPicture_);
+    }
+
+    // Whether the field came to meet the condition, and what was last seen.
+    struct Seen {
+        bool met = false;
+        std::string last = "nothing readable";
+    };
+
+    template <typename Condition>
+    Seen WaitForField(Condition&& condition) const {
+        Seen seen;
+        seen.met = WaitUntil([&] {
+            const auto field = ReadField();
+            if (field) {
+                seen.last = Describe(*field);
+            }
+            return field && condition(*field);
+        });
+        return seen;
+    }
+
+    static bool AllLook(const FieldView& field, Look look) {
+        return field.Count(look) == FieldSize * FieldSize;
+    }
+
+    // Clicks the reset and waits until the field shows every cell alike and
+    // the manager has made every move of the shake.
+    void Reset(const Rect& button, Look everyCell) {
+        Click(button.Center());
+        const Seen filled =
+            WaitForField([&](const FieldView& field) { return AllLook(field, everyCell); });
+        ASSERT_TRUE(filled.met) << filled.last;
+        ASSERT_TRUE(SettledFrame().has_value());
+    }
+
+    void StartRun() {
+        const auto before = ReadField();
+        ASSERT_TRUE(before.has_value());
+        Click(control::Run.Center());
+        const Seen changed = WaitForField(
+            [&](const FieldView& field) { return field.Differences(*before).size() > 100; });
+        ASSERT_TRUE(changed.met) << "the run did not start";
+    }
+
+    void ExpectExitZero() {
+        // A run ends at its next generation; the wait is long only for slow builds.
+        const auto status = program_->WaitForExit(milliseconds(10000));
+        ASSERT_TRUE(status.has_value()) << "still running after its window went";
+        EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
+    }
+
+    std::unique_ptr<XvfbServer> server_;
+    std::unique_ptr<XClient> x_;
+    TempFile managerLog_{"vivlings-manager"};
+    std::unique_ptr<ChildProcess> manager_;
     std::unique_ptr<ChildProcess> program_;
     WindowId window_ = 0;
     WindowId frame_ = 0;
-    Rect inside_;  // the window's inside on the screen once placed
+    mutable std::vector<Point> frameMoves_;
+    bool programMayEnd_ = false;
+
+  private:
+    static std::unique_ptr<Image> deadPicture_;
 };
 
-TEST_F(UnderAWindowManager, ShakeMovesTheFrameThroughItsSquaresAndLeavesItThere) {
-    x_.TakeStructureEvents(frame_);  // what the placement did
-    ClickControl(control::Alive);
-    const std::vector<Point> expected = ShakePositions(DesignedPosition);
-    std::vector<Point> moves;
-    WaitUntil([&] {
-        const std::vector<Point> more = MovesOf(x_.TakeStructureEvents(frame_));
-        moves.insert(moves.end(), more.begin(), more.end());
-        return moves.size() >= expected.size();
+std::unique_ptr<Image> WindowManagerTest::deadPicture_;
+
+TEST_P(WindowManagerTest, FrameOpensAtTheDesignedPlace) {
+    // The visible frame: a manager's frame window may reach further, with
+    // borders that only catch the pointer for resizing.
+    std::optional<Point> corner;
+    const bool placed = WaitUntil([&] {
+        const auto inside = InsideRect();
+        const auto extents = x_->FrameExtentsOf(window_);
+        corner = inside && extents
+                     ? std::optional<Point>({inside->x - extents->left, inside->y - extents->top})
+                     : std::nullopt;
+        return corner == DesignedPosition;
     });
-    EXPECT_EQ(moves, expected);
-    EXPECT_TRUE(FramedAt(DesignedPosition));
-    EXPECT_EQ(x_.ScreenRect(window_), inside_);
+    ASSERT_TRUE(placed) << "the frame's outer corner stands at "
+                        << ::testing::PrintToString(corner);
+    const auto inside = InsideRect();
+    ASSERT_TRUE(inside.has_value());
+    EXPECT_EQ(inside->width, ClientWidth);
+    EXPECT_EQ(inside->height, ClientHeight);
 }
 
-TEST_F(UnderAWindowManager, MaximizedWindowStaysMaximizedInPlaceThroughResets) {
-    x_.RequestMaximize(window_);
-    std::optional<Rect> maximized;
-    // Maximized, and grown to fill the screen.
-    ASSERT_TRUE(WaitUntil([&] {
-        maximized = x_.ScreenRect(window_);
-        return x_.IsMaximized(window_) && maximized && maximized->width > ClientWidth &&
-               maximized->height > ClientHeight;
-    })) << "openbox did not maximize the window";
-    const auto frame = x_.ScreenRect(frame_);
-    ASSERT_TRUE(frame.has_value());
+TEST_P(WindowManagerTest, ResetShakesTheFrameThroughTheMovesInOrderAndBack) {
+    const auto start = SettledFrame();
+    ASSERT_TRUE(start.has_value());
+    const auto inside = InsideRect();
+    const std::vector<Point> asked = ShakePositions({start->x, start->y});
+    TakeFrameMoves();
+    Click(control::Alive.Center());
+    // Every move is asked for before the field is filled.
+    const Seen filled =
+        WaitForField([&](const FieldView& field) { return AllLook(field, Look::Black); });
+    ASSERT_TRUE(filled.met) << filled.last;
+    const auto end = SettledFrame();
+    const std::vector<Point> moves = TakeFrameMoves();
+    ExpectMoves(moves, asked);
+    EXPECT_EQ(end, start);
+    EXPECT_EQ(InsideRect(), inside);
+}
 
-    const Image deadPicture = DeadFieldPicture(ReadBmp24(VIVLINGS_PHOTOGRAPH));
-    const Rect field{maximized->x + FieldArea.x, maximized->y + FieldArea.y, FieldArea.width,
-                     FieldArea.height};
+TEST_P(WindowManagerTest, TwoQuickResetsLeaveTheFrameWhereItStood) {
+    const auto start = SettledFrame();
+    ASSERT_TRUE(start.has_value());
+    TakeFrameMoves();
+    // The second press follows the first as closely as a quick hand does it,
+    // while the manager is still making the first shake's moves.
+    Click(control::Dead.Center());
+    std::this_thread::sleep_for(milliseconds(20));
+    Click(control::Alive.Center());
+    const Seen filled =
+        WaitForField([](const FieldView& field) { return AllLook(field, Look::Black); });
+    ASSERT_TRUE(filled.met) << filled.last;
+    EXPECT_EQ(SettledFrame(), start);
+    std::vector<Point> asked = ShakePositions({start->x, start->y});
+    asked.insert(asked.end(), asked.begin(), asked.end());
+    const std::vector<Point> moves = TakeFrameMoves();
+    ExpectMoves(moves, asked);
+}
+
+TEST_P(WindowManagerTest, MaximizedWindowStaysMaximizedInPlaceThroughResets) {
+    const auto designed = SettledFrame();
+    x_->RequestMaximize(window_);
+    ASSERT_TRUE(WaitUntil([&] { return x_->IsMaximized(window_); }))
+        << "the manager did not maximize the window";
+    const auto maximized = SettledFrame();
+    ASSERT_TRUE(maximized.has_value());
+    ASSERT_NE(maximized, designed);
+    const auto inside = InsideRect();
+
     const struct {
         Rect button;
         Look everyCell;
     } resets[] = {{control::Dead, Look::Photograph}, {control::Alive, Look::Black}};
     for (const auto& reset : resets) {
-        x_.TakeStructureEvents(frame_);
-        // The buttons keep their place in the window's inside, which has
-        // grown to the right and below.
-        x_.Click({maximized->x + reset.button.Center().x, maximized->y + reset.button.Center().y},
-                 MouseButton::Left);
-        // The reset shakes the window before it fills the field.
-        ASSERT_TRUE(WaitUntil([&] {
-            return FieldView(x_.Grab(field), deadPicture).Count(reset.everyCell) ==
-                   FieldSize * FieldSize;
-        })) << "the field was not reset";
-        EXPECT_TRUE(x_.IsMaximized(window_));
-        EXPECT_EQ(x_.ScreenRect(window_), maximized);
-        EXPECT_EQ(x_.ScreenRect(frame_), frame);
-        EXPECT_TRUE(MovesOf(x_.TakeStructureEvents(frame_)).empty()) << "the frame moved";
+        TakeFrameMoves();
+        Reset(reset.button, reset.everyCell);
+        // A maximized window is held where the manager put it: not moved at all.
+        EXPECT_TRUE(TakeFrameMoves().empty()) << "the frame moved";
+        EXPECT_EQ(SettledFrame(), maximized);
+        EXPECT_EQ(InsideRect(), inside);
+        EXPECT_TRUE(x_->IsMaximized(window_));
     }
 }
+
+TEST_P(WindowManagerTest, PressTogglesTheCellUnderThePointer) {
+    struct Case {
+        Point inside;
+        Cell cell;
+    };
+    const Case cases[] = {
+        {{20, 20}, {0, 0}},      // first pixel of the first cell
+        {{24, 24}, {0, 0}},      // last pixel of the first cell
+        {{519, 519}, {99, 99}},  // last pixel of the last cell
+        {{272, 207}, {50, 37}},
+    };
+    Reset(control::Dead, Look::Photograph);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.cell));
+        Click(c.inside);
+        const Seen on = WaitForField([&](const FieldView& field) {
+            return field.At(c.cell) == Look::Black && field.Count(Look::Black) == 1;
+        });
+        ASSERT_TRUE(on.met) << on.last << "; black: "
+                            << ::testing::PrintToString(ReadField()->CellsLooking(Look::Black));
+        Click(c.inside);
+        const Seen off =
+            WaitForField([](const FieldView& field) { return AllLook(field, Look::Photograph); });
+        ASSERT_TRUE(off.met) << off.last;
+    }
+}
+
+TEST_P(WindowManagerTest, CloseDuringARunEndsTheProgramWithCodeZero) {
+    StartRun();
+    programMayEnd_ = true;
+    x_->RequestClose(window_);
+    ExpectExitZero();
+}
+
+TEST_P(WindowManagerTest, WindowDestroyedByAnotherProgramEndsTheProgramWithCodeZero) {
+    StartRun();
+    programMayEnd_ = true;
+    x_->Destroy(window_);
+    ExpectExitZero();
+}
+
+// Run in every test run.
+INSTANTIATE_TEST_SUITE_P(
+    Light, WindowManagerTest,
+    ::testing::Values(Manager{"openbox", {"/usr/bin/openbox"}, false},
+                      Manager{"xfwm4", {"/usr/bin/xfwm4", "--compositor=off"}, true}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// Run by tests/desktops/run, which installs them first.
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, WindowManagerTest,
+    ::testing::Values(
+        Manager{"mutter", {"/usr/bin/mutter", "--x11", "--replace", "--sm-disable"}, true},
+        Manager{"kwin_x11", {"/usr/bin/kwin_x11", "--replace"}, true}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 #include <utility>
@@ -49,6 +50,27 @@ std::optional<std::string> TextProperty(Display* display, Window window, Atom pr
         return std::nullopt;
     }
     return std::string(reinterpret_cast<const char*>(data.get()), count);
+}
+
+// The window's property as 32-bit values of the type, at most `most` of
+// them; empty when it is missing or of another kind. Format 32 properties
+// arrive as an array of long, whatever their width.
+std::vector<long> LongsProperty(Display* display, Window window, const char* name, Atom type,
+                                long most) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* raw = nullptr;
+    const int status =
+        XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, most, False, type,
+                           &actualType, &format, &count, &remaining, &raw);
+    const XPtr<unsigned char> data(raw);
+    if (status != Success || data == nullptr || format != 32 || actualType != type) {
+        return {};
+    }
+    const auto* values = reinterpret_cast<const long*>(data.get());
+    return std::vector<long>(values, values + count);
 }
 
 // The position of the lowest set bit of a channel mask.
@@ -162,15 +184,21 @@ std::vector<WindowId> XClient::ChildrenOf(WindowId window) const {
 }
 
 std::optional<WindowId> XClient::FindClient(const std::string& caption) const {
-    for (const WindowId topLevel : TopLevels()) {
-        if (NameOf(topLevel) == caption) {
-            return topLevel;
-        }
-        for (const WindowId child : ChildrenOf(topLevel)) {
-            if (NameOf(child) == caption) {
-                return child;
+    // Some managers wrap the window twice: a frame holds a wrapper that holds it.
+    constexpr int deepest = 3;
+    std::vector<WindowId> level = TopLevels();
+    for (int depth = 1; depth <= deepest && !level.empty(); ++depth) {
+        std::vector<WindowId> below;
+        for (const WindowId window : level) {
+            if (NameOf(window) == caption) {
+                return window;
+            }
+            if (depth < deepest) {
+                const std::vector<WindowId> children = ChildrenOf(window);
+                below.insert(below.end(), children.begin(), children.end());
             }
         }
+        level = std::move(below);
     }
     return std::nullopt;
 }
@@ -193,18 +221,31 @@ std::optional<WindowId> XClient::TopLevelOf(WindowId window) const {
     }
 }
 
+std::optional<FrameExtents> XClient::FrameExtentsOf(WindowId window) const {
+    const std::vector<long> sides =
+        LongsProperty(display_.get(), window, "_NET_FRAME_EXTENTS", XA_CARDINAL, 4);
+    if (sides.size() != 4) {
+        return std::nullopt;
+    }
+    return FrameExtents{static_cast<int>(sides[0]), static_cast<int>(sides[1]),
+                        static_cast<int>(sides[2]), static_cast<int>(sides[3])};
+}
+
+std::optional<WindowId> XClient::ActiveWindow() const {
+    Display* const display = display_.get();
+    const std::vector<long> active =
+        LongsProperty(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW, 1);
+    if (active.size() != 1) {
+        return std::nullopt;
+    }
+    return static_cast<WindowId>(active.front());
+}
+
 bool XClient::HasWindowManager() const {
     Display* const display = display_.get();
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* raw = nullptr;
-    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
-                                          XA_WINDOW, &type, &format, &count, &remaining, &raw);
-    const XPtr<unsigned char> data(raw);
-    return status == Success && type == XA_WINDOW && count == 1;
+    return LongsProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW,
+                         1)
+               .size() == 1;
 }
 
 std::optional<WindowId> XClient::FindTopLevel(const std::string& caption) const {
@@ -255,10 +296,18 @@ Image XClient::Grab(const Rect& area) const {
 }
 
 std::optional<Image> XClient::TryGrab(const Rect& area) const {
+    return GrabFrom(DefaultRootWindow(display_.get()), area);
+}
+
+std::optional<Image> XClient::TryGrabWindow(WindowId window, const Rect& area) const {
+    return GrabFrom(window, area);
+}
+
+std::optional<Image> XClient::GrabFrom(WindowId drawable, const Rect& area) const {
     Display* const display = display_.get();
-    const std::unique_ptr<XImage, ImageDestroyer> shot(XGetImage(
-        display, DefaultRootWindow(display), area.x, area.y, static_cast<unsigned>(area.width),
-        static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
+    const std::unique_ptr<XImage, ImageDestroyer> shot(
+        XGetImage(display, drawable, area.x, area.y, static_cast<unsigned>(area.width),
+                  static_cast<unsigned>(area.height), AllPlanes, ZPixmap));
     if (!shot) {
         return std::nullopt;
     }
@@ -366,29 +415,13 @@ void XClient::RequestMaximize(WindowId window) const {
 
 bool XClient::IsMaximized(WindowId window) const {
     Display* const display = display_.get();
-    const Atom vertical = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False);
-    const Atom horizontal = XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* raw = nullptr;
-    const int status =
-        XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64,
-                           False, XA_ATOM, &type, &format, &count, &remaining, &raw);
-    const XPtr<unsigned char> data(raw);
-    if (status != Success || data == nullptr || format != 32) {
-        return false;
-    }
-    // Format 32 properties arrive as an array of long, whatever their width.
-    const auto* states = reinterpret_cast<const long*>(data.get());
-    bool hasVertical = false;
-    bool hasHorizontal = false;
-    for (unsigned long i = 0; i < count; ++i) {
-        hasVertical = hasVertical || static_cast<Atom>(states[i]) == vertical;
-        hasHorizontal = hasHorizontal || static_cast<Atom>(states[i]) == horizontal;
-    }
-    return hasVertical && hasHorizontal;
+    const auto vertical =
+        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    const auto horizontal =
+        static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    const std::vector<long> states = LongsProperty(display, window, "_NET_WM_STATE", XA_ATOM, 64);
+    return std::find(states.begin(), states.end(), vertical) != states.end() &&
+           std::find(states.begin(), states.end(), horizontal) != states.end();
 }
 
 void XClient::Destroy(WindowId window) const {

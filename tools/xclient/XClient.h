@@ -29,6 +29,15 @@ struct StructureEvent {
     Rect rect;
 };
 
+// How far a window manager's visible frame reaches beyond a window's inside
+// on each side, as the manager announces it in _NET_FRAME_EXTENTS.
+struct FrameExtents {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
 class XClient {
   public:
     // Connects to the named display, or to the one named by DISPLAY when the
@@ -55,12 +64,19 @@ class XClient {
 
     // Under a window manager the program's window lies inside a frame of the
     // manager's: the window with the caption among the top-level windows and
-    // their children.
+    // the windows two levels below them, nearest to the root first.
     std::optional<WindowId> FindClient(const std::string& caption) const;
 
     // The top-level window that holds the window: its frame, or the window
     // itself where nothing frames it.
     std::optional<WindowId> TopLevelOf(WindowId window) const;
+
+    // What the window manager announced of the window's frame; nothing
+    // before it has.
+    std::optional<FrameExtents> FrameExtentsOf(WindowId window) const;
+
+    // The window the window manager has made active (_NET_ACTIVE_WINDOW).
+    std::optional<WindowId> ActiveWindow() const;
 
     // Whether a window manager has announced itself on the screen.
     bool HasWindowManager() const;
@@ -75,6 +91,10 @@ class XClient {
     // The same, or nothing when the area cannot be read (partly off the
     // screen, say).
     std::optional<Image> TryGrab(const Rect& area) const;
+    // What the window itself holds in the area, given in its own
+    // coordinates; for servers whose root shows nothing of the windows
+    // (XWayland keeps each window's picture apart).
+    std::optional<Image> TryGrabWindow(WindowId window, const Rect& area) const;
 
     // Moves the pointer to the point on the screen and presses and releases
     // the button there, as generated input; returns once the server has it.
@@ -109,6 +129,7 @@ class XClient {
     std::vector<WindowId> TopLevels() const;
     std::vector<WindowId> ChildrenOf(WindowId window) const;
     std::string NameOf(WindowId window) const;
+    std::optional<Image> GrabFrom(WindowId drawable, const Rect& area) const;
 
     struct Closer {
         void operator()(_XDisplay* display) const;
