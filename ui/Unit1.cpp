@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "CachedPanelStyle.h"
 #include "Field.h"
 #include "FieldPainter.h"
 #include "Resources.h"
@@ -28,6 +29,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Form1 = this;
     LoadResources();
     setupUi(this);
+    // The box takes a new text with every generation of a run.
+    auto* boxStyle = new CachedPanelStyle;
+    boxStyle->setParent(this);
+    EditIterations->setStyle(boxStyle);
     // Qt paints every widget into the window's back buffer and copies it to
     // the screen in one piece: painting is double-buffered already.
     FormCreate();
