@@ -188,9 +188,19 @@ bool TImage::FillAndMarkInBatch(int left, int top, int right, int bottom, Color 
         top < 0 || right > pixels.width || bottom >= pixels.height) {
         return false;
     }
-    const QRgb rgb = ToRgb(color);
-    FillRows(pixels.shown + top * pixels.stride + left, pixels.stride, right - left, bottom - top,
-             rgb == batchKey_ ? 0 : rgb);
+    const QRgb rgb = ToRgb(color) == batchKey_ ? 0 : ToRgb(color);
+    const int width = right - left;
+    QRgb* row = pixels.shown + top * pixels.stride + left;
+    if (width >= 4 && width <= 8) {  // a cell's square: two stores a row
+        const Four four{rgb, rgb, rgb, rgb};
+        const qsizetype stride = pixels.stride;
+        for (int y = top; y < bottom; ++y, row += stride) {
+            Store(row, four);
+            Store(row + width - 4, four);
+        }
+    } else {
+        FillRows(row, pixels.stride, width, bottom - top, rgb);
+    }
     pictureBehind_ = true;
     GrowPendingRepaint(QRect(left, top, right - left, bottom - top));
     return true;
