@@ -2,7 +2,7 @@
 // the slider at Fast shows, against how many times per second the same window
 // can merely repaint its unchanged overlay.
 //
-//   run_speed_bench [--rounds N] [--seconds S] [--seed K] [--breakdown]
+//   run_speed_bench [--rounds N] [--seconds S] [--seed K] [--skip G] [--breakdown]
 //
 // Start it on an X server (bench/measure-run-speed starts a private Xvfb). It
 // creates the application object and the main window, shows the window (which
@@ -17,9 +17,10 @@
 //   present+count  as present, and the Iterations box given a new number;
 //   steps          the run loop's steps done here one by one, each timed.
 // Every phase of round r starts from the same random field (seeded K + r):
-// the field is reset before each phase, and the window then processes its
-// events for a moment, so the moves of the reset's shake and its full repaint
-// fall outside the timing. Half a second of a run covers about the first 500
+// the field is reset before each phase, taken G generations on (0 unless
+// given) without painting and painted whole, and the window then processes
+// its events for a moment, so the moves of the reset's shake and its full
+// repaint fall outside the timing. Half a second of a run covers about the first 500
 // to 900 generations after a random reset, while the field is still busy;
 // longer phases take in more of the field settled into few changes.
 //
@@ -72,6 +73,7 @@ struct Options {
     int rounds = 20;
     double seconds = 0.5;
     unsigned seed = 1;
+    int skip = 0;
     bool breakdown = false;
 };
 
@@ -82,13 +84,16 @@ Options ParseOptions(const QApplication& application) {
     const QCommandLineOption rounds("rounds", "Rounds of all phases.", "N", "20");
     const QCommandLineOption seconds("seconds", "Length of each phase.", "S", "0.5");
     const QCommandLineOption seed("seed", "The field of round r is seeded seed + r.", "K", "1");
+    const QCommandLineOption skip("skip", "Each phase starts G generations after the reset.", "G",
+                                  "0");
     const QCommandLineOption breakdown("breakdown", "Also time the run's steps one by one.");
-    parser.addOptions({rounds, seconds, seed, breakdown});
+    parser.addOptions({rounds, seconds, seed, skip, breakdown});
     parser.process(application);
     Options options;
     options.rounds = std::max(1, parser.value(rounds).toInt());
     options.seconds = std::max(0.1, parser.value(seconds).toDouble());
     options.seed = parser.value(seed).toUInt();
+    options.skip = std::max(0, parser.value(skip).toInt());
     options.breakdown = parser.isSet(breakdown);
     return options;
 }
@@ -199,9 +204,17 @@ std::int64_t LiveCells() {
                          [](CellValue value) { return value > 0; });
 }
 
-void RandomReset(unsigned seed) {
+void RandomReset(unsigned seed, int skip) {
     std::srand(seed);
     ResetField(FillRandom);
+    for (Iteration = 1; Iteration <= skip; ++Iteration) {
+        ComputeNextGeneration();
+        CommitGeneration();
+    }
+    Iteration = skip;
+    if (skip > 0) {
+        PaintAll();
+    }
     ProcessEventsFor(SettleMilliseconds);
 }
 
@@ -517,16 +530,16 @@ int main(int argc, char** argv) {
     };
     for (int round = 1; round <= options.rounds; ++round) {
         const unsigned seed = options.seed + static_cast<unsigned>(round);
-        RandomReset(seed);
+        RandomReset(seed, options.skip);
         record(present, round, MeasurePresent(meter, milliseconds));
         if (options.breakdown) {
-            RandomReset(seed);
+            RandomReset(seed, options.skip);
             record(presentWithCount, round, MeasurePresentWithCount(meter, milliseconds));
         }
-        RandomReset(seed);
+        RandomReset(seed, options.skip);
         record(runs, round, MeasureRun(meter, milliseconds));
         if (options.breakdown) {
-            RandomReset(seed);
+            RandomReset(seed, options.skip);
             record(steps, round, MeasureSteps(meter, milliseconds));
         }
     }

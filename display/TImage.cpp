@@ -2,7 +2,10 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -18,19 +21,21 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom) {
     if (right <= left || bottom <= top) {
         return;
     }
-    const QRect whole(left, top, right - left, bottom - top);
-    const QRect inside = whole.adjusted(1, 1, -1, -1);
-    // Too thin to have an inside, or one color for outline and inside: one fill.
-    if (inside.isEmpty() || Pen.Color == Brush.Color) {
-        image_.Fill(whole, Pen.Color);
-    } else {
-        image_.Fill(QRect(left, top, whole.width(), 1), Pen.Color);
-        image_.Fill(QRect(left, bottom - 1, whole.width(), 1), Pen.Color);
-        image_.Fill(QRect(left, top + 1, 1, inside.height()), Pen.Color);
-        image_.Fill(QRect(right - 1, top + 1, 1, inside.height()), Pen.Color);
-        image_.Fill(inside, Brush.Color);
+    if (Pen.Color == Brush.Color &&
+        image_.FillAndMarkInBatch(left, top, right, bottom, Pen.Color)) {
+        return;
     }
-    image_.MarkForRepaint(whole);
+    // Too thin to have an inside, or one color for outline and inside: one fill.
+    if (right - left <= 2 || bottom - top <= 2 || Pen.Color == Brush.Color) {
+        image_.Fill(left, top, right, bottom, Pen.Color);
+    } else {
+        image_.Fill(left, top, right, top + 1, Pen.Color);
+        image_.Fill(left, bottom - 1, right, bottom, Pen.Color);
+        image_.Fill(left, top + 1, left + 1, bottom - 1, Pen.Color);
+        image_.Fill(right - 1, top + 1, right, bottom - 1, Pen.Color);
+        image_.Fill(left + 1, top + 1, right - 1, bottom - 1, Brush.Color);
+    }
+    image_.MarkForRepaint(QRect(left, top, right - left, bottom - top));
 }
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
@@ -74,7 +79,7 @@ void TImage::setPictureFile(const QString& path) {
 }
 
 void TImage::AssignPicture(const TImage& source) {
-    TakePicture(source.picture_.copy());
+    TakePicture(source.Picture().copy());
     transparent_ = source.transparent_;
 }
 
@@ -86,8 +91,30 @@ void TImage::setTransparent(bool transparent) {
 void TImage::TakePicture(QImage picture) {
     picture_ = picture.convertToFormat(QImage::Format_RGB32);
     shown_ = QImage(picture_.size(), QImage::Format_ARGB32_Premultiplied);
+    pixels_ = {};
     shownStale_ = true;
+    pictureBehind_ = false;
     update();
+}
+
+const QImage& TImage::Picture() const {
+    CatchUpPicture();
+    return picture_;
+}
+
+void TImage::CatchUpPicture() const {
+    if (!pictureBehind_) {
+        return;
+    }
+    const QRgb key = SeeThroughKey();  // the bottom row is never behind
+    for (int y = 0; y < picture_.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture_.scanLine(y));
+        const auto* shownRow = reinterpret_cast<const QRgb*>(shown_.constScanLine(y));
+        for (int x = 0; x < picture_.width(); ++x) {
+            row[x] = shownRow[x] == 0 ? key : shownRow[x];
+        }
+    }
+    pictureBehind_ = false;
 }
 
 QRgb TImage::SeeThroughKey() const {
@@ -96,43 +123,130 @@ QRgb TImage::SeeThroughKey() const {
     return bottomRow[0];
 }
 
-void TImage::Fill(const QRect& area, Color color) {
-    const QRect clipped = area & picture_.rect();
-    if (clipped.isEmpty()) {
-        return;
+const TImage::Pixels& TImage::WritablePixels() {
+    // bits() makes the pixels this image's own where a copy of the image
+    // shares them, at a cost on every call, so they are kept until the
+    // picture is replaced; isDetached() notices a copy taken since.
+    if (pixels_.picture == nullptr || !picture_.isDetached() || !shown_.isDetached() ||
+        picture_.constBits() != reinterpret_cast<const uchar*>(pixels_.picture)) {
+        pixels_.picture = reinterpret_cast<QRgb*>(picture_.bits());
+        pixels_.shown = reinterpret_cast<QRgb*>(shown_.bits());
+        pixels_.stride = picture_.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+        pixels_.width = picture_.width();
+        pixels_.height = picture_.height();
     }
-    // A change of the bottom-left pixel changes the key of every pixel.
-    shownStale_ = shownStale_ || clipped.contains(0, picture_.height() - 1);
-    const QRgb rgb = ToRgb(color);
-    FillRows(picture_, clipped, rgb);
-    if (!shownStale_) {
-        FillRows(shown_, clipped, rgb == SeeThroughKey() ? 0 : rgb);
-    }
+    return pixels_;
 }
 
-void TImage::FillRows(QImage& image, const QRect& area, QRgb rgb) {
-    // The rows are reached from one pointer: asking the image for each row
-    // would check its sharing every time.
-    const auto stride = static_cast<std::ptrdiff_t>(image.bytesPerLine() / sizeof(QRgb));
-    QRgb* row = reinterpret_cast<QRgb*>(image.bits()) + area.top() * stride + area.left();
-    const int width = area.width();
-    for (int y = area.top(); y <= area.bottom(); ++y, row += stride) {
-        for (int x = 0; x < width; ++x) {
-            row[x] = rgb;
+namespace {
+
+using Four = std::array<QRgb, 4>;
+
+void Store(QRgb* at, const Four& four) {
+    std::memcpy(at, four.data(), sizeof four);
+}
+
+// Rows of `width` pixels from `first` on, `stride` pixels apart: four pixels
+// per store, the last four of a row overlapping those before where the width
+// is not a multiple of four.
+void FillRows(QRgb* first, qsizetype stride, int width, int rows, QRgb rgb) {
+    const Four four{rgb, rgb, rgb, rgb};
+    QRgb* row = first;
+    if (width < 4) {
+        for (int y = 0; y < rows; ++y, row += stride) {
+            std::fill(row, row + width, rgb);
+        }
+    } else if (width <= 8) {  // two stores a row: a cell's square
+        for (int y = 0; y < rows; ++y, row += stride) {
+            Store(row, four);
+            Store(row + width - 4, four);
+        }
+    } else {
+        for (int y = 0; y < rows; ++y, row += stride) {
+            for (int x = 0; x < width - 4; x += 4) {
+                Store(row + x, four);
+            }
+            Store(row + width - 4, four);
         }
     }
 }
 
-void TImage::MarkForRepaint(const QRect& area) {
-    if (batchDepth_ > 0) {
-        pendingRepaint_ |= area;  // marked as one when the batch ends
-    } else {
-        update(area);
+}  // namespace
+
+void TImage::Fill(int left, int top, int right, int bottom, Color color) {
+    CatchUpPicture();
+    const Pixels pixels = WritablePixels();  // a copy: the fills cannot change it
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, pixels.width);
+    bottom = std::min(bottom, pixels.height);
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    const qsizetype first = top * pixels.stride + left;
+    const QRgb rgb = ToRgb(color);
+    FillRows(pixels.picture + first, pixels.stride, right - left, bottom - top, rgb);
+    // A change of the bottom-left pixel changes the key of every pixel; the
+    // copy is then rebuilt whole before it is next drawn.
+    shownStale_ = shownStale_ || (left == 0 && bottom == pixels.height);
+    if (!shownStale_) {
+        const QRgb key = pixels.picture[(pixels.height - 1) * pixels.stride];
+        FillRows(pixels.shown + first, pixels.stride, right - left, bottom - top,
+                 rgb == key ? 0 : rgb);
     }
 }
 
+void TImage::MarkForRepaint(const QRect& area) {
+    if (batchDepth_ == 0) {
+        update(area);
+    } else {
+        GrowPendingRepaint(area);  // marked as one when the batch ends
+    }
+}
+
+inline void TImage::GrowPendingRepaint(const QRect& area) {
+    if (pendingRepaint_.isNull()) {
+        pendingRepaint_ = area;
+    } else {
+        pendingRepaint_.setCoords(std::min(pendingRepaint_.left(), area.left()),
+                                  std::min(pendingRepaint_.top(), area.top()),
+                                  std::max(pendingRepaint_.right(), area.right()),
+                                  std::max(pendingRepaint_.bottom(), area.bottom()));
+    }
+}
+
+bool TImage::FillAndMarkInBatch(int left, int top, int right, int bottom, Color color) {
+    // The pixels and the key were taken when the batch began. Above the
+    // bottom row the key cannot change, so a fill of the copy alone keeps it
+    // exact.
+    const Pixels& pixels = pixels_;
+    if (batchDepth_ == 0 || !transparent_ || shownStale_ || pixels.shown == nullptr || left < 0 ||
+        top < 0 || right > pixels.width || bottom >= pixels.height) {
+        return false;
+    }
+    const QRgb rgb = ToRgb(color) == batchKey_ ? 0 : ToRgb(color);
+    const int width = right - left;
+    QRgb* row = pixels.shown + top * pixels.stride + left;
+    if (width >= 4 && width <= 8) {  // a cell's square: two stores a row
+        const Four four{rgb, rgb, rgb, rgb};
+        const qsizetype stride = pixels.stride;
+        for (int y = top; y < bottom; ++y, row += stride) {
+            Store(row, four);
+            Store(row + width - 4, four);
+        }
+    } else {
+        FillRows(row, pixels.stride, width, bottom - top, rgb);
+    }
+    pictureBehind_ = true;
+    GrowPendingRepaint(QRect(left, top, right - left, bottom - top));
+    return true;
+}
+
 void TImage::BeginMarkBatch() {
-    ++batchDepth_;
+    if (batchDepth_++ == 0 && !picture_.isNull()) {
+        WritablePixels();  // made this image's own for the batch
+        batchKey_ = SeeThroughKey();
+    }
 }
 
 void TImage::EndMarkBatch() {
@@ -151,6 +265,7 @@ MarkBatch::~MarkBatch() {
 }
 
 void TImage::RebuildShown() {
+    CatchUpPicture();
     const QRgb key = SeeThroughKey();
     for (int y = 0; y < picture_.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(picture_.constScanLine(y));
@@ -169,7 +284,7 @@ void TImage::paintEvent(QPaintEvent* event) {
     if (transparent_ && shownStale_) {
         RebuildShown();
     }
-    const QImage& image = transparent_ ? shown_ : picture_;
+    const QImage& image = transparent_ ? shown_ : Picture();
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
     if (ratio == std::floor(ratio)) {

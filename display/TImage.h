@@ -65,9 +65,9 @@ class TImage : public QWidget {
   public:
     explicit TImage(QWidget* parent = nullptr);
 
-    // The picture keeps its pixels exactly, whatever the screen's depth: it is
-    // converted for the screen only when drawn.
-    const QImage& Picture() const { return picture_; }
+    // The picture as painted so far. It keeps its pixels exactly, whatever
+    // the screen's depth: it is converted for the screen only when drawn.
+    const QImage& Picture() const;
     void setPicture(const QImage& picture);
     const QString& PictureFile() const { return pictureFile_; }
     // Reads the picture with Qt's image reader; a file that cannot be read
@@ -97,12 +97,31 @@ class TImage : public QWidget {
     friend class TCanvas;
     friend class MarkBatch;
 
+    // The pixels that fills write: both images have the same size and the
+    // same row length, so one offset reaches a pixel in either.
+    struct Pixels {
+        QRgb* picture = nullptr;
+        QRgb* shown = nullptr;
+        qsizetype stride = 0;  // pixels from one row to the next
+        int width = 0;
+        int height = 0;
+    };
     void TakePicture(QImage picture);
-    // Fills a clipped rectangle of the picture and of its see-through copy.
-    void Fill(const QRect& area, ::Color color);
-    static void FillRows(QImage& image, const QRect& area, QRgb rgb);
+    const Pixels& WritablePixels();
+    // Fills columns left..right-1 and rows top..bottom-1, clipped, of the
+    // picture and of its see-through copy.
+    void Fill(int left, int top, int right, int bottom, ::Color color);
+    // Fills and marks such a rectangle in the common case of a batch on a
+    // see-through image, where it lies inside the picture above its bottom
+    // row: in the see-through copy alone, which the window draws, leaving the
+    // picture behind. False, with nothing done, in any other case.
+    bool FillAndMarkInBatch(int left, int top, int right, int bottom, ::Color color);
+    // Brings the picture up to date with the see-through copy, which holds
+    // every pixel of it: a clear pixel is one of the key color.
+    void CatchUpPicture() const;
     QRgb SeeThroughKey() const;
     void MarkForRepaint(const QRect& area);
+    void GrowPendingRepaint(const QRect& area);
     void BeginMarkBatch();
     void EndMarkBatch();
     void RebuildShown();
@@ -113,10 +132,13 @@ class TImage : public QWidget {
     static void DrawScaled(QPainter& painter, const QImage& image, const QRect& area, qreal ratio);
 
     QString pictureFile_;
-    QImage picture_;  // the picture itself, opaque RGB
-    QImage shown_;    // what is drawn: the picture with key pixels made clear
+    mutable QImage picture_;  // the picture itself, opaque RGB
+    QImage shown_;            // what is drawn: the picture with key pixels made clear
     bool transparent_ = false;
-    bool shownStale_ = true;
+    bool shownStale_ = true;              // the copy lacks fills of the picture
+    mutable bool pictureBehind_ = false;  // the picture lacks fills of the copy
     int batchDepth_ = 0;
     QRect pendingRepaint_;  // drawn in the current batch, not yet marked
+    QRgb batchKey_ = 0;     // the key when the current batch began
+    Pixels pixels_;         // empty until first written, and after a new picture
 };

@@ -186,6 +186,7 @@ class MainWindowTest : public QObject {
 
     void StepCountsAndShowsTheGeneration();
     void StepRepaintsTheLastRowAndColumn();
+    void IterationsBoxLooksAsTheStyleDrawsIt();
     void StopWhileIdleChangesNothing();
     void ResetKeepsTheCountShownUntilTheNextTick();
     void ResetsFillByKind();
@@ -532,6 +533,38 @@ void MainWindowTest::StepRepaintsTheLastRowAndColumn() {
     QCOMPARE(Cells[99][98], 0);
     QCOMPARE(Cells[99][0], 0);
     QCOMPARE(OverlayMismatch(), QString());
+}
+
+// The box draws its panel from a picture it keeps: it must look like a box
+// drawn afresh by the application's style, as its text and state change.
+void MainWindowTest::IterationsBoxLooksAsTheStyleDrawsIt() {
+    QLineEdit* const box = window_->EditIterations;
+    QLineEdit plain(window_.get());
+    plain.setGeometry(box->geometry().translated(0, 400));
+    plain.setFont(box->font());
+    plain.show();
+    const auto compare = [&] {
+        plain.setText(box->text());
+        QCOMPARE(box->grab().toImage(), plain.grab().toImage());
+    };
+    ResetField(FillDead);
+    compare();
+    for (int step = 0; step < 3; ++step) {
+        Click(window_->ButtonStep);
+        compare();
+    }
+    box->setEnabled(false);
+    plain.setEnabled(false);
+    compare();
+    box->setEnabled(true);
+    plain.setEnabled(true);
+    Click(window_->ButtonStep);
+    compare();
+    QPalette yellow = box->palette();
+    yellow.setColor(QPalette::Base, Qt::yellow);
+    box->setPalette(yellow);
+    plain.setPalette(yellow);
+    compare();
 }
 
 void MainWindowTest::StopWhileIdleChangesNothing() {

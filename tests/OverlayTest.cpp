@@ -4,10 +4,13 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 
 #include "AgeColor.h"
 #include "Field.h"
 #include "FieldPainter.h"
+#include "Generation.h"
 #include "TImage.h"
 
 namespace {
@@ -34,6 +37,54 @@ QImage Composed(TImage& image) {
     return ground;
 }
 
+// A color as the picture holds it.
+QRgb Opaque(Color color) {
+    return qRgb(static_cast<int>(color & 0xFFU), static_cast<int>((color >> 8) & 0xFFU),
+                static_cast<int>((color >> 16) & 0xFFU));
+}
+
+// What the overlay's picture must hold for the field in Cells: each cell's
+// square in its color, the bottom row red.
+QImage FieldPicture() {
+    QImage expected(500, 501, QImage::Format_RGB32);
+    expected.fill(Red);
+    for (int x = 0; x < FieldSize; ++x) {
+        for (int y = 0; y < FieldSize; ++y) {
+            const Color color = Cells[x][y] == 0 ? ColorRed : AgeColor(Cells[x][y], ColorScale);
+            for (int row = 5 * y; row < 5 * y + 5; ++row) {
+                for (int column = 5 * x; column < 5 * x + 5; ++column) {
+                    expected.setPixel(column, row, Opaque(color));
+                }
+            }
+        }
+    }
+    return expected;
+}
+
+// The picture drawn see-through over the window color.
+QImage SeenThrough(const QImage& picture) {
+    const QRgb key = picture.pixel(0, picture.height() - 1);
+    QImage seen = picture.copy();
+    for (int y = 0; y < seen.height(); ++y) {
+        for (int x = 0; x < seen.width(); ++x) {
+            if (seen.pixel(x, y) == key) {
+                seen.setPixel(x, y, WindowColor);
+            }
+        }
+    }
+    return seen;
+}
+
+// An overlay shaped like the window's, drawn once so that painting keeps its
+// see-through copy current, as in the window.
+void ShowOnce(TImage& overlay, bool transparent) {
+    overlay.resize(500, 501);
+    overlay.setPicture(Photograph());
+    overlay.setTransparent(transparent);
+    Composed(overlay);
+    FieldCanvas = &overlay.Canvas;
+}
+
 void ClearField() {
     std::fill(&Cells[0][0], &Cells[0][0] + FieldSize * FieldSize, 0);
     std::fill(&NextCells[0][0], &NextCells[0][0] + FieldSize * FieldSize, 0);
@@ -58,6 +109,12 @@ class OverlayTest : public QObject {
     void PaintChangesPaintsOnlyChangedCells();
     void PaintingMarksWithoutRepainting();
     void AgeColorErrorEndsThePass();
+    void RectangleCoversItsClippedArea_data();
+    void RectangleCoversItsClippedArea();
+    void GenerationsPaintedOverTheFieldShowIt_data();
+    void GenerationsPaintedOverTheFieldShowIt();
+    void CopiesOfThePictureKeepTheirPixels();
+    void KeyChangeAfterPaintingKeepsThePaintedCells();
 };
 
 void OverlayTest::RectangleExcludesRightAndBottom() {
@@ -309,6 +366,123 @@ void OverlayTest::AgeColorErrorEndsThePass() {
     ColorScale = 0;
     PaintAll();  // nothing live: no age color needed, no error
     QCOMPARE(overlay.Picture().pixel(2, 27), Red);
+}
+
+void OverlayTest::RectangleCoversItsClippedArea_data() {
+    QTest::addColumn<QRect>("drawn");  // left, top, right - left, bottom - top
+    QTest::addColumn<bool>("batched");
+    const QRect rectangles[] = {
+        {3, 2, 1, 1},   {3, 2, 2, 3},   {3, 2, 3, 3},  {3, 2, 4, 3},  {3, 2, 5, 5},   {3, 2, 7, 2},
+        {3, 2, 8, 4},   {3, 2, 9, 3},   {1, 1, 17, 6}, {-2, 4, 5, 3}, {16, -3, 6, 6}, {2, 17, 5, 6},
+        {-5, -5, 3, 3}, {0, 0, 20, 20}, {5, 18, 5, 3}, {0, 17, 4, 4},
+    };
+    for (const QRect& drawn : rectangles) {
+        for (const bool batched : {false, true}) {
+            QTest::addRow("%d,%d %dx%d%s", drawn.x(), drawn.y(), drawn.width(), drawn.height(),
+                          batched ? " batched" : "")
+                << drawn << batched;
+        }
+    }
+}
+
+// Both on its own and in a batch on a see-through image, where fills may take
+// another way, a solid rectangle covers exactly its pixels inside the picture.
+void OverlayTest::RectangleCoversItsClippedArea() {
+    QFETCH(QRect, drawn);
+    QFETCH(bool, batched);
+    TImage image;
+    image.resize(20, 21);
+    image.setPicture(Photograph(20, 21));
+    image.setTransparent(true);
+    Composed(image);
+    image.Canvas.Pen.Color = image.Canvas.Brush.Color = 0x00112233;
+    {
+        std::optional<MarkBatch> batch;
+        if (batched) {
+            batch.emplace(image.Canvas);
+        }
+        image.Canvas.Rectangle(drawn.left(), drawn.top(), drawn.right() + 1, drawn.bottom() + 1);
+    }
+    QImage expected = Photograph(20, 21).convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < 21; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            if (drawn.contains(x, y)) {
+                expected.setPixel(x, y, 0xFF332211);
+            }
+        }
+    }
+    QCOMPARE(Composed(image), SeenThrough(expected));
+    QCOMPARE(image.Picture(), expected);
+}
+
+void OverlayTest::GenerationsPaintedOverTheFieldShowIt_data() {
+    QTest::addColumn<bool>("transparent");
+    QTest::newRow("see-through") << true;
+    QTest::newRow("opaque") << false;
+}
+
+// A random field painted whole and then generation by generation, as a run
+// paints it: the screen and the picture show the field exactly, dead cells
+// see-through, and so does the picture when see-through is switched.
+void OverlayTest::GenerationsPaintedOverTheFieldShowIt() {
+    QFETCH(bool, transparent);
+    TImage overlay;
+    ShowOnce(overlay, transparent);
+    ClearField();
+    std::srand(7);
+    FillField(FillRandom);
+    PaintAll();
+    for (Iteration = 1; Iteration <= 3; ++Iteration) {
+        ComputeNextGeneration();
+        PaintChanges();
+        CommitGeneration();
+    }
+    const QImage expected = FieldPicture();
+    QCOMPARE(Composed(overlay), transparent ? SeenThrough(expected) : expected);
+    QCOMPARE(overlay.Picture(), expected);
+
+    overlay.setTransparent(!transparent);
+    QCOMPARE(Composed(overlay), transparent ? expected : SeenThrough(expected));
+}
+
+// A copy taken of the picture is a value: painting afterwards, in a batch or
+// not, leaves it as it was.
+void OverlayTest::CopiesOfThePictureKeepTheirPixels() {
+    TImage overlay;
+    ShowOnce(overlay, true);
+    ClearField();
+    PaintAll();
+    const QImage dead = overlay.Picture();
+    FillField(FillAlive);
+    PaintAll();
+    const QImage alive = overlay.Picture();
+    overlay.Canvas.Pen.Color = overlay.Canvas.Brush.Color = ColorRed;
+    overlay.Canvas.Rectangle(0, 0, 5, 5);
+    QCOMPARE(dead.pixel(2, 2), Red);
+    QCOMPARE(dead.pixel(497, 497), Red);
+    QCOMPARE(alive.pixel(2, 2), 0xFF000000U);
+    QCOMPARE(alive.pixel(497, 497), 0xFF000000U);
+    QCOMPARE(overlay.Picture().pixel(2, 2), Red);
+    QCOMPARE(overlay.Picture().pixel(497, 497), 0xFF000000U);
+}
+
+// Painting the bottom-left pixel changes the key; the cells painted before
+// keep their colors, now measured against the new key.
+void OverlayTest::KeyChangeAfterPaintingKeepsThePaintedCells() {
+    TImage overlay;
+    ShowOnce(overlay, true);
+    ClearField();
+    Cells[0][0] = 1;  // black; every other cell red
+    PaintAll();
+    overlay.Canvas.Pen.Color = overlay.Canvas.Brush.Color = 0x000000FE;
+    overlay.Canvas.Rectangle(0, 500, 1, 501);
+
+    const QImage shown = Composed(overlay);
+    QCOMPARE(shown.pixel(2, 2), 0xFF000000U);  // cell (0, 0)
+    QCOMPARE(shown.pixel(7, 7), Red);          // dead cells: opaque now
+    QCOMPARE(shown.pixel(0, 500), WindowColor);
+    QCOMPARE(shown.pixel(1, 500), Red);
+    QCOMPARE(overlay.Picture().pixel(7, 7), Red);
 }
 
 QTEST_MAIN(OverlayTest)

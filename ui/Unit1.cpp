@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "Accessibility.h"
+#include "CachedPanelStyle.h"
 #include "Field.h"
 #include "FieldPainter.h"
 #include "Resources.h"
@@ -37,6 +38,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     LoadResources();
     setupUi(this);
     TakeStandardLooks();
+    // The box takes a new text with every generation of a run.
+    auto* boxStyle = new CachedPanelStyle;
+    boxStyle->setParent(this);
+    EditIterations->setStyle(boxStyle);
     // Qt paints every widget into the window's back buffer and copies it to
     // the screen in one piece: painting is double-buffered already.
     FormCreate();
