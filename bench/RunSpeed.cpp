@@ -3,6 +3,7 @@
 // can merely repaint its unchanged overlay.
 //
 //   run_speed_bench [--rounds N] [--seconds S] [--seed K] [--skip G] [--breakdown]
+//                   [--native-box]
 //
 // Start it on an X server (bench/measure-run-speed starts a private Xvfb). It
 // creates the application object and the main window, shows the window (which
@@ -16,6 +17,8 @@
 // With --breakdown two more phases show where a generation's time goes:
 //   present+count  as present, and the Iterations box given a new number;
 //   steps          the run loop's steps done here one by one, each timed.
+// With --native-box the Iterations box gets an X window of its own
+// (Qt::WA_NativeWindow), to compare how Qt sends such a window's frames.
 // Every phase of round r starts from the same random field (seeded K + r):
 // the field is reset before each phase, taken G generations on (0 unless
 // given) without painting and painted whole, and the window then processes
@@ -75,6 +78,7 @@ struct Options {
     unsigned seed = 1;
     int skip = 0;
     bool breakdown = false;
+    bool nativeBox = false;
 };
 
 Options ParseOptions(const QApplication& application) {
@@ -87,7 +91,9 @@ Options ParseOptions(const QApplication& application) {
     const QCommandLineOption skip("skip", "Each phase starts G generations after the reset.", "G",
                                   "0");
     const QCommandLineOption breakdown("breakdown", "Also time the run's steps one by one.");
-    parser.addOptions({rounds, seconds, seed, skip, breakdown});
+    const QCommandLineOption nativeBox("native-box",
+                                       "Give the Iterations box an X window of its own.");
+    parser.addOptions({rounds, seconds, seed, skip, breakdown, nativeBox});
     parser.process(application);
     Options options;
     options.rounds = std::max(1, parser.value(rounds).toInt());
@@ -95,6 +101,7 @@ Options ParseOptions(const QApplication& application) {
     options.seed = parser.value(seed).toUInt();
     options.skip = std::max(0, parser.value(skip).toInt());
     options.breakdown = parser.isSet(breakdown);
+    options.nativeBox = parser.isSet(nativeBox);
     return options;
 }
 
@@ -514,6 +521,9 @@ int main(int argc, char** argv) {
 
     PaintCounter paints;
     TForm1 window;
+    if (options.nativeBox) {
+        window.EditIterations->setAttribute(Qt::WA_NativeWindow);
+    }
     window.ImageGOL->installEventFilter(&paints);
     window.show();
     WaitUntilExposed(window);

@@ -535,14 +535,17 @@ void MainWindowTest::StepRepaintsTheLastRowAndColumn() {
     QCOMPARE(OverlayMismatch(), QString());
 }
 
-// The box draws its panel from a picture it keeps: it must look like a box
-// drawn afresh by the application's style, as its text and state change.
+// The box draws its panel from a picture it keeps: it must look like a plain
+// box drawn afresh by the application's style in the window's font, as its
+// text and state change, whatever digits it shows (pairs such as "11" are
+// kerned).
 void MainWindowTest::IterationsBoxLooksAsTheStyleDrawsIt() {
     QLineEdit* const box = window_->EditIterations;
     QLineEdit plain(window_.get());
     plain.setGeometry(box->geometry().translated(0, 400));
-    plain.setFont(box->font());
     plain.show();
+    QCOMPARE(plain.font().family(), box->font().family());
+    QCOMPARE(plain.font().pointSizeF(), box->font().pointSizeF());
     const auto compare = [&] {
         plain.setText(box->text());
         QCOMPARE(box->grab().toImage(), plain.grab().toImage());
@@ -551,6 +554,11 @@ void MainWindowTest::IterationsBoxLooksAsTheStyleDrawsIt() {
     compare();
     for (int step = 0; step < 3; ++step) {
         Click(window_->ButtonStep);
+        compare();
+    }
+    // Every digit, and the largest count.
+    for (const char* count : {"1234567890", "9876543210", "2147483647", "1111", "7474"}) {
+        box->setText(QString::fromLatin1(count));
         compare();
     }
     box->setEnabled(false);
