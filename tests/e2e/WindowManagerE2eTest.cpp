@@ -153,8 +153,13 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         // Whatever the manager does to a new window is done before the tests
         // begin: it stands still and has the focus, so that no press on it
         // is taken for a press that gives it the focus.
-        ASSERT_TRUE(WaitUntil([&] { return x_->ActiveWindow() == window_; }))
-            << "the manager did not make the window active";
+        const auto active = [&] { return x_->ActiveWindow() == window_; };
+        if (!WaitUntil(active, milliseconds(3000))) {
+            // Under load xfwm4's focus-stealing prevention may keep the focus
+            // from a new window; a person would then click it in the task bar.
+            x_->RequestActivate(window_);
+        }
+        ASSERT_TRUE(WaitUntil(active)) << "the manager did not make the window active";
         ASSERT_TRUE(SettledFrame().has_value());
     }
 

@@ -393,6 +393,21 @@ void XClient::RequestClose(WindowId window) const {
     XSync(display, False);
 }
 
+void XClient::RequestActivate(WindowId window) const {
+    Display* const display = display_.get();
+    constexpr long SourceIsPager = 2;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = SourceIsPager;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
 void XClient::RequestMaximize(WindowId window) const {
     Display* const display = display_.get();
     constexpr long Add = 1;

@@ -117,6 +117,10 @@ class XClient {
     // maximize button does, with a _NET_WM_STATE message to the root.
     void RequestMaximize(WindowId window) const;
 
+    // Asks the window manager to make the window the active one, as a
+    // click on it in a task bar does, with a _NET_ACTIVE_WINDOW message.
+    void RequestActivate(WindowId window) const;
+
     // Whether the window's _NET_WM_STATE holds both maximized states.
     bool IsMaximized(WindowId window) const;
 
