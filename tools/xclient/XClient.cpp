@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <stdexcept>
 #include <utility>
@@ -393,39 +394,41 @@ void XClient::RequestClose(WindowId window) const {
     XSync(display, False);
 }
 
-void XClient::RequestActivate(WindowId window) const {
-    Display* const display = display_.get();
-    constexpr long SourceIsPager = 2;
+namespace {
+
+// A request about a top-level window to the window manager: a client message
+// to the root window, as a task bar or a pager sends it.
+void AskWindowManager(Display* display, WindowId window, const char* type,
+                      const std::array<long, 5>& data) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.message_type = XInternAtom(display, type, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = SourceIsPager;
-    event.xclient.data.l[1] = CurrentTime;
+    std::copy(data.begin(), data.end(), event.xclient.data.l);
     XSendEvent(display, DefaultRootWindow(display), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(display, False);
 }
 
+constexpr long SourceIsPager = 2;
+
+}  // namespace
+
+void XClient::RequestActivate(WindowId window) const {
+    AskWindowManager(display_.get(), window, "_NET_ACTIVE_WINDOW",
+                     {SourceIsPager, CurrentTime, 0, 0, 0});
+}
+
 void XClient::RequestMaximize(WindowId window) const {
     Display* const display = display_.get();
     constexpr long Add = 1;
-    constexpr long SourceIsPager = 2;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = Add;
-    event.xclient.data.l[1] =
+    const auto vertical =
         static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    event.xclient.data.l[2] =
+    const auto horizontal =
         static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    event.xclient.data.l[3] = SourceIsPager;
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XSync(display, False);
+    AskWindowManager(display, window, "_NET_WM_STATE",
+                     {Add, vertical, horizontal, SourceIsPager, 0});
 }
 
 bool XClient::IsMaximized(WindowId window) const {
