@@ -41,6 +41,10 @@ struct Manager {
     std::vector<std::string> command;
     // Runs inside a session bus of its own (dbus-run-session).
     bool sessionBus;
+    // Moves that reach the manager together while it is still busy with
+    // earlier ones (a second shake begun at once) may be made as one move:
+    // the window passes over a place it was asked to stand at.
+    bool mergesQueuedMoves = false;
 };
 
 void PrintTo(const Manager& manager, std::ostream* out) {
@@ -181,6 +185,19 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
     // its own.
     static void ExpectMoves(const std::vector<Point>& seen, const std::vector<Point>& asked) {
         EXPECT_TRUE(seen == asked) << FirstDifference(seen, asked);
+    }
+
+    // Every move seen was asked for, in the order asked, and the last one
+    // asked was seen; some asked for may have been merged into the next.
+    static void ExpectMovesInOrder(const std::vector<Point>& seen,
+                                   const std::vector<Point>& asked) {
+        auto next = asked.begin();
+        for (const Point& move : seen) {
+            next = std::find(next, asked.end(), move);
+            ASSERT_NE(next, asked.end()) << "a move out of order: " << FirstDifference(seen, asked);
+            ++next;
+        }
+        EXPECT_EQ(next, asked.end()) << "the last move asked for was not made";
     }
 
     std::optional<Rect> FrameRect() const { return x_->ScreenRect(frame_); }
@@ -345,7 +362,11 @@ TEST_P(WindowManagerTest, TwoQuickResetsLeaveTheFrameWhereItStood) {
     std::vector<Point> asked = ShakePositions({start->x, start->y});
     asked.insert(asked.end(), asked.begin(), asked.end());
     const std::vector<Point> moves = TakeFrameMoves();
-    ExpectMoves(moves, asked);
+    if (GetParam().mergesQueuedMoves) {
+        ExpectMovesInOrder(moves, asked);
+    } else {
+        ExpectMoves(moves, asked);
+    }
 }
 
 TEST_P(WindowManagerTest, MaximizedWindowStaysMaximizedInPlaceThroughResets) {
@@ -425,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Desktop, WindowManagerTest,
     ::testing::Values(
-        Manager{"mutter", {"/usr/bin/mutter", "--x11", "--replace", "--sm-disable"}, true},
+        Manager{"mutter", {"/usr/bin/mutter", "--x11", "--replace", "--sm-disable"}, true, true},
         Manager{"kwin_x11", {"/usr/bin/kwin_x11", "--replace"}, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
