@@ -63,10 +63,14 @@ bool TImage::eventFilter(QObject* watched, QEvent* event) {
     if (parentWidget()->childAt(pixel) != this) {
         return false;
     }
-    const QPointF at = inParent - QPointF(pos());
-    emit MouseDown(mouse->button(), mouse->modifiers(), static_cast<int>(std::floor(at.x())),
-                   static_cast<int>(std::floor(at.y())));
+    EmitPress(*mouse, inParent - QPointF(pos()));
     return true;
+}
+
+void TImage::EmitPress(const QMouseEvent& event, QPointF at) {
+    // The picture pixel under the pointer: the one that holds the position.
+    emit MouseDown(event.button(), event.modifiers(), static_cast<int>(std::floor(at.x())),
+                   static_cast<int>(std::floor(at.y())));
 }
 
 void TImage::setPicture(const QImage& picture) {
@@ -224,19 +228,9 @@ bool TImage::FillAndMarkInBatch(int left, int top, int right, int bottom, Color 
         top < 0 || right > pixels.width || bottom >= pixels.height) {
         return false;
     }
-    const QRgb rgb = ToRgb(color) == batchKey_ ? 0 : ToRgb(color);
-    const int width = right - left;
-    QRgb* row = pixels.shown + top * pixels.stride + left;
-    if (width >= 4 && width <= 8) {  // a cell's square: two stores a row
-        const Four four{rgb, rgb, rgb, rgb};
-        const qsizetype stride = pixels.stride;
-        for (int y = top; y < bottom; ++y, row += stride) {
-            Store(row, four);
-            Store(row + width - 4, four);
-        }
-    } else {
-        FillRows(row, pixels.stride, width, bottom - top, rgb);
-    }
+    const QRgb rgb = ToRgb(color);
+    FillRows(pixels.shown + top * pixels.stride + left, pixels.stride, right - left, bottom - top,
+             rgb == batchKey_ ? 0 : rgb);
     pictureBehind_ = true;
     GrowPendingRepaint(QRect(left, top, right - left, bottom - top));
     return true;
@@ -338,10 +332,7 @@ QPointF TImage::PressPosition(const QMouseEvent& event) const {
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) {
-    // The picture pixel under the pointer: the one that holds the position.
-    const QPointF at = PressPosition(*event);
-    emit MouseDown(event->button(), event->modifiers(), static_cast<int>(std::floor(at.x())),
-                   static_cast<int>(std::floor(at.y())));
+    EmitPress(*event, PressPosition(*event));
 }
 
 void TImage::mouseDoubleClickEvent(QMouseEvent* event) {

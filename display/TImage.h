@@ -128,6 +128,8 @@ class TImage : public QWidget {
     // Where a press is, in picture pixels, with the fraction it has at a
     // fractional scale factor.
     QPointF PressPosition(const QMouseEvent& event) const;
+    // Reports a press at a position in picture pixels, with its fraction.
+    void EmitPress(const QMouseEvent& event, QPointF at);
     // Draws the area of the image at a fractional device pixel ratio.
     static void DrawScaled(QPainter& painter, const QImage& image, const QRect& area, qreal ratio);
 

@@ -38,10 +38,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     LoadResources();
     setupUi(this);
     TakeStandardLooks();
-    // The box takes a new text with every generation of a run.
-    auto* boxStyle = new CachedPanelStyle;
-    boxStyle->setParent(this);
-    EditIterations->setStyle(boxStyle);
     // Qt paints every widget into the window's back buffer and copies it to
     // the screen in one piece: painting is double-buffered already.
     FormCreate();
@@ -69,14 +65,25 @@ void TForm1::TakeStandardLooks() {
         framed->setParent(GroupBoxReset);
         GroupBoxReset->setStyle(framed);
     }
+    // The Iterations box takes a new text with every generation of a run: it
+    // draws its panel from a picture of it.
+    auto* boxStyle = new CachedPanelStyle;
+    boxStyle->setParent(EditIterations);
+    EditIterations->setStyle(boxStyle);
+}
+
+QPoint TForm1::Position() const {
+    // The last place asked for while it is still to come (or held), else
+    // where the window stands.
+    return askedPosition_.value_or(movesInFlight_.empty() ? pos() : movesInFlight_.back());
 }
 
 int TForm1::Left() const {
-    return askedPosition_.value_or(movesInFlight_.empty() ? pos() : movesInFlight_.back()).x();
+    return Position().x();
 }
 
 int TForm1::Top() const {
-    return askedPosition_.value_or(movesInFlight_.empty() ? pos() : movesInFlight_.back()).y();
+    return Position().y();
 }
 
 void TForm1::SetLeft(int left) {

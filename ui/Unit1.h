@@ -45,8 +45,10 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     void moveEvent(QMoveEvent* event) override;
 
   private:
-    // The looks the form cannot describe: the popups' font, the group box's frame.
+    // The looks the form cannot describe: the popups' font, the group box's
+    // frame, the Iterations box's panel drawn from a picture.
     void TakeStandardLooks();
+    QPoint Position() const;
     bool HeldInPlace() const;
     void MoveTo(QPoint position);
 
