@@ -535,11 +535,13 @@ void MainWindowTest::StepRepaintsTheLastRowAndColumn() {
     QCOMPARE(OverlayMismatch(), QString());
 }
 
-// The box draws its panel from a picture it keeps: it must look like a plain
-// box drawn afresh by the application's style in the window's font, as its
-// text and state change, whatever digits it shows (pairs such as "11" are
-// kerned).
+// The box draws its panel from a picture it keeps and paints each new text
+// ahead of the window's repaint: it must look like a plain box drawn afresh
+// by the application's style in the window's font, as its text and state
+// change, whatever digits it shows (pairs such as "11" are kerned).
 void MainWindowTest::IterationsBoxLooksAsTheStyleDrawsIt() {
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     QLineEdit* const box = window_->EditIterations;
     QLineEdit plain(window_.get());
     plain.setGeometry(box->geometry().translated(0, 400));

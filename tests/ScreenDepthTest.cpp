@@ -1,12 +1,15 @@
 // The window on an X screen of 16 bits per pixel, which cannot hold the
 // photograph's 24-bit pixels: the pictures keep them all the same, and only
 // what is drawn is converted for the screen.
+#include <QPushButton>
 #include <QScreen>
 #include <QtTest>
 
 #include "AgeColor.h"
+#include "CountingBox.h"
 #include "Field.h"
 #include "FieldPainter.h"
+#include "PaintAhead.h"
 #include "TApplication.h"
 #include "Unit1.h"
 #include "XvfbServer.h"
@@ -33,6 +36,7 @@ class ScreenDepthTest : public QObject {
     void ScreenHoldsSixteenBitsPerPixel();
     void PicturesHoldTheFilesPixels();
     void PaintingKeepsEveryBitOfItsColors();
+    void ABoxPaintedAheadShowsAsPaintedAfresh();
 };
 
 void ScreenDepthTest::ScreenHoldsSixteenBitsPerPixel() {
@@ -65,6 +69,34 @@ void ScreenDepthTest::PaintingKeepsEveryBitOfItsColors() {
     PaintAll();
     QCoreApplication::processEvents();  // drawn on the screen
     QCOMPARE(window.ImageGOL->Picture().pixel(17, 22), rgb);
+}
+
+// The picture of a line edit painted ahead holds the screen's own pixel
+// format: on the screen it gives the pixels of a repaint done afresh.
+void ScreenDepthTest::ABoxPaintedAheadShowsAsPaintedAfresh() {
+    QWidget window;
+    window.resize(140, 50);
+    (new QPushButton("OK", &window))->setGeometry(80, 10, 50, 25);  // takes the focus
+    auto* box = new CountingBox(&window);
+    box->setGeometry(10, 10, 57, 21);
+    new PaintAhead(*box);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    const auto onScreen = [&] {
+        return window.screen()->grabWindow(window.winId(), 10, 10, 57, 21).toImage();
+    };
+    for (const char* text : {"1", "1111", "2147483647"}) {
+        box->setText(QString::fromLatin1(text));
+        const int painted = box->paints;
+        QCoreApplication::processEvents();
+        QCOMPARE(box->paints, painted);  // the picture was shown
+        const QImage ahead = onScreen();
+        box->update();
+        QCoreApplication::processEvents();
+        QCOMPARE(box->paints, painted + 1);
+        QCOMPARE(ahead, onScreen());
+    }
 }
 
 int main(int argc, char** argv) {

@@ -3,14 +3,8 @@
 #include <QPainter>
 #include <QStyleOptionFrame>
 #include <QWidget>
-#include <optional>
 
-namespace {
-
-// The plain color the widget's panel is drawn over: that of the window the
-// widget lies in directly, which fills itself with its background before its
-// children paint. Nothing where the ground is not known to be one color.
-std::optional<QRgb> Ground(const QWidget* widget) {
+std::optional<QRgb> PlainGround(const QWidget* widget) {
     const QWidget* const parent = widget == nullptr ? nullptr : widget->parentWidget();
     if (parent == nullptr || !parent->isWindow() || widget->autoFillBackground()) {
         return std::nullopt;
@@ -22,12 +16,10 @@ std::optional<QRgb> Ground(const QWidget* widget) {
     return brush.color().rgb();
 }
 
-}  // namespace
-
 void CachedPanelStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                      QPainter* painter, const QWidget* widget) const {
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-    const std::optional<QRgb> ground = Ground(widget);
+    const std::optional<QRgb> ground = PlainGround(widget);
     if (element != PE_PanelLineEdit || frame == nullptr || !ground) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;

@@ -12,6 +12,12 @@
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QSize>
+#include <optional>
+
+// The plain color that `widget` is painted over: that of the window the
+// widget lies in directly, which fills itself with its background before its
+// children paint. Nothing where the ground is not known to be one color.
+std::optional<QRgb> PlainGround(const QWidget* widget);
 
 class CachedPanelStyle : public QProxyStyle {
   public:

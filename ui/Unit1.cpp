@@ -16,6 +16,7 @@
 #include "CachedPanelStyle.h"
 #include "Field.h"
 #include "FieldPainter.h"
+#include "PaintAhead.h"
 #include "Resources.h"
 #include "RunLoop.h"
 #include "TApplication.h"
@@ -66,10 +67,12 @@ void TForm1::TakeStandardLooks() {
         GroupBoxReset->setStyle(framed);
     }
     // The Iterations box takes a new text with every generation of a run: it
-    // draws its panel from a picture of it.
+    // draws its panel from a picture of it, and paints its new text as soon
+    // as it gets it, ahead of the window's repaint.
     auto* boxStyle = new CachedPanelStyle;
     boxStyle->setParent(EditIterations);
     EditIterations->setStyle(boxStyle);
+    new PaintAhead(*EditIterations);  // owned by the box
 }
 
 QPoint TForm1::Position() const {
