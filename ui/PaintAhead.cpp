@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QWindow>
 #include <cmath>
 
 #include "CachedPanelStyle.h"
@@ -30,8 +31,12 @@ PaintAhead::PaintAhead(QLineEdit& box) : QObject(&box), box_(box) {
 }
 
 std::optional<PaintAhead::Look> PaintAhead::LookNow() const {
+    // A box that the window system does not show waits for the window's
+    // repaint: none is coming before it is shown.
+    const QWindow* const shown = box_.window()->windowHandle();
     const qreal ratio = box_.devicePixelRatioF();
-    if (!box_.isVisible() || box_.hasFocus() || ratio != std::floor(ratio)) {
+    if (shown == nullptr || !shown->isExposed() || !box_.isVisible() || box_.hasFocus() ||
+        ratio != std::floor(ratio)) {
         return std::nullopt;
     }
     const std::optional<QRgb> ground = PlainGround(&box_);

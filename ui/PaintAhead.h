@@ -10,8 +10,9 @@
 // hover, resize, palette, activation, ...) sets it aside, and so does a change
 // of its text, cursor, selection, alignment, frame or margins, which a program
 // can make without one. A box with the keyboard focus (its cursor blinks
-// without an event), a box over a ground that is not one plain color, and a
-// box at a fractional device pixel ratio are painted as usual.
+// without an event), a box over a ground that is not one plain color, a box
+// at a fractional device pixel ratio and a box in a window that is not shown
+// are painted as usual.
 #pragma once
 
 #include <QImage>
