@@ -69,8 +69,8 @@ void PaintAhead::PaintPicture() {
     const QSize pixels = look->size * look->devicePixelRatio;
     if (picture_.size() != pixels || picture_.format() != look->format) {
         picture_ = QImage(pixels, look->format);
-        picture_.setDevicePixelRatio(look->devicePixelRatio);
     }
+    picture_.setDevicePixelRatio(look->devicePixelRatio);
     // The box paints over the window's plain ground, as on the screen.
     picture_.fill(QColor::fromRgb(look->ground));
     painting_ = true;
