@@ -447,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
     Desktop, WindowManagerTest,
     ::testing::Values(
         Manager{"mutter", {"/usr/bin/mutter", "--x11", "--replace", "--sm-disable"}, true, true},
-        Manager{"kwin_x11", {"/usr/bin/kwin_x11", "--replace"}, true}),
+        Manager{"kwin_x11", {"/usr/bin/kwin_x11", "--replace"}, true, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
