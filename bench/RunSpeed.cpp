@@ -206,11 +206,6 @@ void WaitUntilExposed(const QWidget& window) {
     }
 }
 
-std::int64_t LiveCells() {
-    return std::count_if(&Cells[0][0], &Cells[0][0] + CellsPerField,
-                         [](CellValue value) { return value > 0; });
-}
-
 void RandomReset(unsigned seed, int skip) {
     std::srand(seed);
     ResetField(FillRandom);
@@ -294,7 +289,7 @@ Phase MeasurePresentWithCount(const Meter& meter, int milliseconds) {
 
 // Fills in what a phase that computed generations from `start` did to the field.
 void DescribeGenerations(Phase& phase, const CellBuffer& start) {
-    phase.liveAtEnd = LiveCells();
+    phase.liveAtEnd = CountLiveCells();
     phase.changedCells = MeanChangedCells(start, phase.frames);
 }
 
@@ -304,7 +299,7 @@ Phase MeasureRun(const Meter& meter, int milliseconds) {
     StepDelay = 0;
     Phase phase;
     phase.name = "run";
-    phase.liveAtStart = LiveCells();
+    phase.liveAtStart = CountLiveCells();
     const std::int32_t firstIteration = Iteration;
     // The timer ends the run as the Stop button does.
     QTimer::singleShot(milliseconds, Qt::PreciseTimer, [] { Form1->ButtonStopClick(); });
@@ -351,7 +346,7 @@ Phase MeasureSteps(const Meter& meter, int milliseconds) {
     static CellBuffer start;
     std::copy(&Cells[0][0], &Cells[0][0] + CellsPerField, &start[0][0]);
     StepDelay = 0;
-    const std::int64_t liveAtStart = LiveCells();
+    const std::int64_t liveAtStart = CountLiveCells();
     StepSeconds seconds;
     Phase phase = Measure("steps", meter, milliseconds, [&seconds](const bool& stop) {
         std::int64_t frames = 0;

@@ -11,6 +11,7 @@
 #include "Field.h"
 #include "FieldPainter.h"
 #include "Generation.h"
+#include "PaintCounting.h"
 #include "TImage.h"
 
 namespace {
@@ -174,23 +175,13 @@ void OverlayTest::SeeThroughKeyIsTheBottomLeftPixelExactly() {
 }
 
 void OverlayTest::SeeThroughCopyFollowsEveryPaint() {
-    // What the image draws: its picture with every red pixel left out.
-    const auto expected = [](const QImage& picture) {
-        QImage composed = picture.copy();
-        for (int y = 0; y < composed.height(); ++y) {
-            for (int x = 0; x < composed.width(); ++x) {
-                if (composed.pixel(x, y) == Red) {
-                    composed.setPixel(x, y, WindowColor);
-                }
-            }
-        }
-        return composed;
-    };
+    // What the image draws: its picture with every pixel of the key (the
+    // red of the bottom row, which the field never covers) left out.
     TImage overlay;
     overlay.resize(500, 501);
     overlay.setPicture(Photograph());
     overlay.setTransparent(true);
-    QCOMPARE(Composed(overlay), expected(overlay.Picture()));  // the first drawing
+    QCOMPARE(Composed(overlay), SeenThrough(overlay.Picture()));  // the first drawing
 
     // Each paint after it changes what is drawn as it changes the picture.
     FieldCanvas = &overlay.Canvas;
@@ -199,19 +190,19 @@ void OverlayTest::SeeThroughCopyFollowsEveryPaint() {
     Cells[0][0] = 0;
     Cells[7][3] = 3570;  // an age color that is exactly the see-through red
     PaintAll();
-    QCOMPARE(Composed(overlay), expected(overlay.Picture()));
+    QCOMPARE(Composed(overlay), SeenThrough(overlay.Picture()));
 
     std::copy(&Cells[0][0], &Cells[0][0] + FieldSize * FieldSize, &NextCells[0][0]);
     NextCells[0][0] = 2500;
     NextCells[99][99] = 0;
     NextCells[50][50] = 0;
     PaintChanges();
-    QCOMPARE(Composed(overlay), expected(overlay.Picture()));
+    QCOMPARE(Composed(overlay), SeenThrough(overlay.Picture()));
 
     overlay.Canvas.Pen.Color = 0x000000FF;
     overlay.Canvas.Brush.Color = 0x000000FE;  // next to red: drawn
     overlay.Canvas.Rectangle(100, 100, 110, 110);
-    QCOMPARE(Composed(overlay), expected(overlay.Picture()));
+    QCOMPARE(Composed(overlay), SeenThrough(overlay.Picture()));
 }
 
 void OverlayTest::AssignedPictureIsADeepCopy() {
@@ -323,17 +314,7 @@ void OverlayTest::PaintChangesPaintsOnlyChangedCells() {
 }
 
 void OverlayTest::PaintingMarksWithoutRepainting() {
-    class CountingImage : public TImage {
-      public:
-        int paints = 0;
-
-      protected:
-        void paintEvent(QPaintEvent* event) override {
-            ++paints;
-            TImage::paintEvent(event);
-        }
-    };
-    CountingImage overlay;
+    PaintCounting<TImage> overlay;
     overlay.resize(500, 501);
     overlay.setPicture(Photograph());
     overlay.show();

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "CountingBox.h"
 #include "PaintAhead.h"
+#include "PaintCounting.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ class PaintAheadTest : public QObject {
     void CompareWithPlain(const Change& change = {"none", [](QLineEdit&) {}});
 
     std::unique_ptr<QWidget> window_;
-    CountingBox* box_ = nullptr;
+    PaintCounting<QLineEdit>* box_ = nullptr;
     QLineEdit* plain_ = nullptr;
 };
 
@@ -46,7 +46,7 @@ void PaintAheadTest::init() {
     window_->resize(200, 100);
     // The window's first control takes the keyboard focus when it shows.
     (new QPushButton("OK", window_.get()))->setGeometry(100, 10, 60, 25);
-    box_ = new CountingBox(window_.get());
+    box_ = new PaintCounting<QLineEdit>(window_.get());
     box_->setGeometry(10, 10, 57, 21);
     plain_ = new QLineEdit(window_.get());
     plain_->setGeometry(10, 50, 57, 21);

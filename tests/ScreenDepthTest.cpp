@@ -1,15 +1,16 @@
 // The window on an X screen of 16 bits per pixel, which cannot hold the
 // photograph's 24-bit pixels: the pictures keep them all the same, and only
 // what is drawn is converted for the screen.
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
 
 #include "AgeColor.h"
-#include "CountingBox.h"
 #include "Field.h"
 #include "FieldPainter.h"
 #include "PaintAhead.h"
+#include "PaintCounting.h"
 #include "TApplication.h"
 #include "Unit1.h"
 #include "XvfbServer.h"
@@ -77,7 +78,7 @@ void ScreenDepthTest::ABoxPaintedAheadShowsAsPaintedAfresh() {
     QWidget window;
     window.resize(140, 50);
     (new QPushButton("OK", &window))->setGeometry(80, 10, 50, 25);  // takes the focus
-    auto* box = new CountingBox(&window);
+    auto* box = new PaintCounting<QLineEdit>(&window);
     box->setGeometry(10, 10, 57, 21);
     new PaintAhead(*box);
     window.show();
