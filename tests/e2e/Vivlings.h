@@ -84,6 +84,8 @@ class FieldView {
 
     Look At(Cell cell) const { return looks_[Index(cell)]; }
     int Count(Look look) const;
+    // Whether every cell has that look.
+    bool AllLook(Look look) const { return Count(look) == FieldSize * FieldSize; }
     // Cells whose look differs from the other view's.
     std::vector<Cell> Differences(const FieldView& other) const;
     // Every cell of that look, column by column.

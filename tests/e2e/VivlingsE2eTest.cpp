@@ -21,10 +21,6 @@ constexpr int CellCount = FieldSize * FieldSize;
 // the fill is not random at all.
 constexpr int FewestOfEach = CellCount * 3 / 10;
 
-bool AllLook(const FieldView& field, Look look) {
-    return field.Count(look) == CellCount;
-}
-
 // Every cell of `live` shows as a solid square in a colour other than the
 // photograph's, every other cell as the photograph.
 bool ShowsLive(const FieldView& field, const std::vector<Cell>& live) {
@@ -118,7 +114,7 @@ TEST_F(VivlingsTest, PhotographBottomRowShowsTheWindowColorWhateverTheFieldHolds
         if (c.reset != nullptr) {
             ClickControl(*c.reset);
             ASSERT_TRUE(
-                WaitForField([&](const FieldView& f) { return AllLook(f, c.everyCell); }).met);
+                WaitForField([&](const FieldView& f) { return f.AllLook(c.everyCell); }).met);
         }
         const Image row = Grab({FieldArea.x, PictureLastRow, FieldArea.width, 1});
         for (int x = 0; x < row.Width(); ++x) {
@@ -132,7 +128,7 @@ TEST_F(VivlingsTest, PhotographBottomRowShowsTheWindowColorWhateverTheFieldHolds
 TEST_F(VivlingsTest, DeadShowsThePhotographPixelForPixel) {
     ClickControl(control::Dead);
     const FieldWait dead =
-        WaitForField([](const FieldView& f) { return AllLook(f, Look::Photograph); });
+        WaitForField([](const FieldView& f) { return f.AllLook(Look::Photograph); });
     EXPECT_TRUE(dead.met) << Describe(dead.last);
     const Image seen = Grab(FieldArea);
     EXPECT_TRUE(seen == DeadPicture()) << FirstDifference(seen, DeadPicture());
@@ -199,10 +195,10 @@ bool FilledAnew(const FieldView& f, const FieldView& before) {
     return FilledRandomly(f) && f.Differences(before).size() > CellCount / 4;
 }
 bool FilledDead(const FieldView& f) {
-    return AllLook(f, Look::Photograph);
+    return f.AllLook(Look::Photograph);
 }
 bool FilledAlive(const FieldView& f) {
-    return AllLook(f, Look::Black);
+    return f.AllLook(Look::Black);
 }
 
 bool FilledDeadAfter(const FieldView& f, const FieldView&) {

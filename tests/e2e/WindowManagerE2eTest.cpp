@@ -262,16 +262,12 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         return seen;
     }
 
-    static bool AllLook(const FieldView& field, Look look) {
-        return field.Count(look) == FieldSize * FieldSize;
-    }
-
     // Clicks the reset and waits until the field shows every cell alike and
     // the manager has made every move of the shake.
     void Reset(const Rect& button, Look everyCell) {
         Click(button.Center());
         const Seen filled =
-            WaitForField([&](const FieldView& field) { return AllLook(field, everyCell); });
+            WaitForField([&](const FieldView& field) { return field.AllLook(everyCell); });
         ASSERT_TRUE(filled.met) << filled.last;
         ASSERT_TRUE(SettledFrame().has_value());
     }
@@ -337,7 +333,7 @@ TEST_P(WindowManagerTest, ResetShakesTheFrameThroughTheMovesInOrderAndBack) {
     Click(control::Alive.Center());
     // Every move is asked for before the field is filled.
     const Seen filled =
-        WaitForField([&](const FieldView& field) { return AllLook(field, Look::Black); });
+        WaitForField([&](const FieldView& field) { return field.AllLook(Look::Black); });
     ASSERT_TRUE(filled.met) << filled.last;
     const auto end = SettledFrame();
     const std::vector<Point> moves = TakeFrameMoves();
@@ -356,7 +352,7 @@ TEST_P(WindowManagerTest, TwoQuickResetsLeaveTheFrameWhereItStood) {
     std::this_thread::sleep_for(milliseconds(20));
     Click(control::Alive.Center());
     const Seen filled =
-        WaitForField([](const FieldView& field) { return AllLook(field, Look::Black); });
+        WaitForField([](const FieldView& field) { return field.AllLook(Look::Black); });
     ASSERT_TRUE(filled.met) << filled.last;
     EXPECT_EQ(SettledFrame(), start);
     std::vector<Point> asked = ShakePositions({start->x, start->y});
@@ -416,7 +412,7 @@ TEST_P(WindowManagerTest, PressTogglesTheCellUnderThePointer) {
                             << ::testing::PrintToString(ReadField()->CellsLooking(Look::Black));
         Click(c.inside);
         const Seen off =
-            WaitForField([](const FieldView& field) { return AllLook(field, Look::Photograph); });
+            WaitForField([](const FieldView& field) { return field.AllLook(Look::Photograph); });
         ASSERT_TRUE(off.met) << off.last;
     }
 }
