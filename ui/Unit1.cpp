@@ -9,6 +9,7 @@
 #include <QStyleFactory>
 #include <QWindow>
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 
@@ -31,6 +32,10 @@ constexpr QPoint DesignedPosition(183, 38);
 
 constexpr int LastFieldPixel = FieldSize * CellPixels - 1;
 
+// The moves of a few shakes: a reset that follows another at once still
+// finds the first one's moves in flight.
+constexpr std::size_t MostMovesInFlight = 1000;
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -52,6 +57,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         StopFlag = true;
         QCoreApplication::exit(0);
     });
+    // A manager that keeps the window in place makes none of the moves still
+    // in flight: nothing more is coming, and the window stands where the
+    // manager says.
+    OnKeptInPlace(*this, [this] { movesInFlight_.clear(); });
 }
 
 void TForm1::TakeStandardLooks() {
@@ -114,6 +123,10 @@ void TForm1::MoveTo(QPoint position) {
     move(position);
     moving_ = false;
     movesInFlight_.push_back(position);
+    // A manager that answers no move at all: the oldest are given up.
+    if (movesInFlight_.size() > MostMovesInFlight) {
+        movesInFlight_.pop_front();
+    }
     FlushWindowSystem();
 }
 

@@ -58,6 +58,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     // window at, oldest first. A window manager reports moves some time
     // after they were asked for; until it reports the last one, what it
     // reports is an earlier place, not where the window is going.
+    // At most MostMovesInFlight are kept; a manager that keeps the window in
+    // place ends them all.
     std::deque<QPoint> movesInFlight_;
     bool moving_ = false;  // inside the program's own move()
 };

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -45,6 +46,9 @@ struct Manager {
     // earlier ones (a second shake begun at once) may be made as one move:
     // the window passes over a place it was asked to stand at.
     bool mergesQueuedMoves = false;
+    // Puts every window in a tile of its own choosing and makes none of the
+    // moves a program asks for.
+    bool tiles = false;
 };
 
 void PrintTo(const Manager& manager, std::ostream* out) {
@@ -64,6 +68,19 @@ std::vector<Point> MovesOf(const std::vector<StructureEvent>& events) {
         }
     }
     return moves;
+}
+
+// The resident memory of a process's own allocations in KiB, from /proc:
+// the anonymous pages, without the pages of libraries and fonts that the
+// process happens to touch for the first time.
+std::optional<long> ResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("RssAnon:", 0) == 0) {
+            return std::stol(line.substr(8));
+        }
+    }
+    return std::nullopt;
 }
 
 // Where two lists of moves part.
@@ -200,6 +217,10 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         EXPECT_EQ(next, asked.end()) << "the last move asked for was not made";
     }
 
+    // A tiling manager places the window itself: what asks for the frame
+    // at a place of the program's choosing is not asked of it.
+    bool Tiles() const { return GetParam().tiles; }
+
     std::optional<Rect> FrameRect() const { return x_->ScreenRect(frame_); }
     std::optional<Rect> InsideRect() const { return x_->ScreenRect(window_); }
 
@@ -305,6 +326,9 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
 std::unique_ptr<Image> WindowManagerTest::deadPicture_;
 
 TEST_P(WindowManagerTest, FrameOpensAtTheDesignedPlace) {
+    if (Tiles()) {
+        GTEST_SKIP() << "the manager places the window in a tile";
+    }
     // The visible frame: a manager's frame window may reach further, with
     // borders that only catch the pointer for resizing.
     std::optional<Point> corner;
@@ -337,12 +361,20 @@ TEST_P(WindowManagerTest, ResetShakesTheFrameThroughTheMovesInOrderAndBack) {
     ASSERT_TRUE(filled.met) << filled.last;
     const auto end = SettledFrame();
     const std::vector<Point> moves = TakeFrameMoves();
-    ExpectMoves(moves, asked);
+    if (Tiles()) {
+        // Each move is answered by leaving the window in its tile.
+        EXPECT_TRUE(moves.empty()) << FirstDifference(moves, {});
+    } else {
+        ExpectMoves(moves, asked);
+    }
     EXPECT_EQ(end, start);
     EXPECT_EQ(InsideRect(), inside);
 }
 
 TEST_P(WindowManagerTest, TwoQuickResetsLeaveTheFrameWhereItStood) {
+    if (Tiles()) {
+        GTEST_SKIP() << "the manager places the window in a tile";
+    }
     const auto start = SettledFrame();
     ASSERT_TRUE(start.has_value());
     TakeFrameMoves();
@@ -366,6 +398,9 @@ TEST_P(WindowManagerTest, TwoQuickResetsLeaveTheFrameWhereItStood) {
 }
 
 TEST_P(WindowManagerTest, MaximizedWindowStaysMaximizedInPlaceThroughResets) {
+    if (Tiles()) {
+        GTEST_SKIP() << "the manager places the window in a tile";
+    }
     const auto designed = SettledFrame();
     x_->RequestMaximize(window_);
     ASSERT_TRUE(WaitUntil([&] { return x_->IsMaximized(window_); }))
@@ -388,6 +423,31 @@ TEST_P(WindowManagerTest, MaximizedWindowStaysMaximizedInPlaceThroughResets) {
         EXPECT_EQ(InsideRect(), inside);
         EXPECT_TRUE(x_->IsMaximized(window_));
     }
+}
+
+TEST_P(WindowManagerTest, ResidentMemoryStaysFlatOverFiveHundredResets) {
+    // One press at a time, each seen done before the next: presses sent
+    // faster than the program takes them would pile up in its queues.
+    const auto resets = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            const bool dead = i % 2 == 0;
+            Click((dead ? control::Dead : control::Alive).Center());
+            const Look everyCell = dead ? Look::Photograph : Look::Black;
+            const Seen filled =
+                WaitForField([&](const FieldView& field) { return field.AllLook(everyCell); });
+            ASSERT_TRUE(filled.met) << "reset " << i << ": " << filled.last;
+        }
+        ASSERT_TRUE(SettledFrame().has_value());
+    };
+    ASSERT_NO_FATAL_FAILURE(resets(50));  // what the first resets leave allocated for good
+    const auto before = ResidentKiB(program_->Pid());
+    ASSERT_TRUE(before.has_value());
+    ASSERT_NO_FATAL_FAILURE(resets(500));
+    const auto after = ResidentKiB(program_->Pid());
+    ASSERT_TRUE(after.has_value());
+    // What a reset keeps for its 200 moves is 1.6 KiB: kept for good, 500
+    // of them would be 800 KiB.
+    EXPECT_LT(*after - *before, 200) << "from " << *before << " KiB to " << *after << " KiB";
 }
 
 TEST_P(WindowManagerTest, PressTogglesTheCellUnderThePointer) {
@@ -435,7 +495,8 @@ TEST_P(WindowManagerTest, WindowDestroyedByAnotherProgramEndsTheProgramWithCodeZ
 INSTANTIATE_TEST_SUITE_P(
     Light, WindowManagerTest,
     ::testing::Values(Manager{"openbox", {"/usr/bin/openbox"}, false},
-                      Manager{"xfwm4", {"/usr/bin/xfwm4", "--compositor=off"}, true}),
+                      Manager{"xfwm4", {"/usr/bin/xfwm4", "--compositor=off"}, true},
+                      Manager{"i3", {"/usr/bin/i3", "-c", VIVLINGS_I3_CONFIG}, false, false, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Run by tests/desktops/run, which installs them first.
