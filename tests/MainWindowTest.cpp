@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyleOptionGroupBox>
 #include <QtTest>
 #include <cstdlib>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include "AgeColor.h"
 #include "Field.h"
 #include "FieldPainter.h"
+#include "ReadableText.h"
 #include "RunLoop.h"
 #include "TApplication.h"
 #include "Unit1.h"
@@ -175,6 +177,8 @@ class MainWindowTest : public QObject {
     void IconShowsThePatterns();
     void ResetGroupBoxFramesItsButtonsUnderItsCaption();
     void PopupsTakeTheWindowsFont();
+    void TextOnTheWindowColorReadsUnderEveryScheme_data();
+    void TextOnTheWindowColorReadsUnderEveryScheme();
 
     void UnpaintedOverlayShowsThePhotographAlone();
     void LayersComposeWithRedSeeThrough();
@@ -383,6 +387,90 @@ void MainWindowTest::PopupsTakeTheWindowsFont() {
     QCOMPARE(font.family(), window_->font().family());
     QCOMPARE(font.pointSizeF(), window_->font().pointSizeF());
     QCOMPARE(QFontInfo(font).family(), QFontInfo(window_->font()).family());
+}
+
+// The highest contrast against `ground` of any pixel in the area: that of the
+// text's solid strokes where text is drawn there.
+double StrongestContrast(const QImage& image, const QRect& area, const QColor& ground) {
+    double strongest = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            strongest = std::max(strongest, ContrastRatio(image.pixelColor(x, y), ground));
+        }
+    }
+    return strongest;
+}
+
+void MainWindowTest::TextOnTheWindowColorReadsUnderEveryScheme_data() {
+    QTest::addColumn<QPalette>("scheme");
+    QTest::addColumn<QColor>("onWindow");
+    QPalette light;
+    light.setColor(QPalette::WindowText, QColor(0, 0, 0x80));
+    light.setColor(QPalette::Text, Qt::black);
+    light.setColor(QPalette::Button, QColor(0xe0, 0xe0, 0xe0));
+    light.setColor(QPalette::ButtonText, Qt::black);
+    QTest::newRow("light: its window text") << light << QColor(0, 0, 0x80);
+    QPalette dark;
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText,
+          QPalette::HighlightedText, QPalette::BrightText}) {
+        dark.setColor(role, Qt::white);
+    }
+    dark.setColor(QPalette::Window, QColor(0x22, 0x20, 0x20));
+    dark.setColor(QPalette::Base, QColor(0x3d, 0x3d, 0x3d));
+    dark.setColor(QPalette::Button, QColor(0x42, 0x42, 0x45));
+    QTest::newRow("dark, no dark text: black") << dark << QColor(Qt::black);
+    dark.setColor(QPalette::ToolTipText, QColor(0x10, 0x20, 0x30));
+    QTest::newRow("dark: its dark tooltip text") << dark << QColor(0x10, 0x20, 0x30);
+}
+
+void MainWindowTest::TextOnTheWindowColorReadsUnderEveryScheme() {
+    QFETCH(QPalette, scheme);
+    QFETCH(QColor, onWindow);
+    // The scheme changes while the window is open, as a settings tool does it.
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(scheme);
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        QCOMPARE(window_->palette().color(group, QPalette::Window).rgb(), WindowColor);
+        QCOMPARE(window_->Label1->palette().color(group, QPalette::WindowText), onWindow);
+        QCOMPARE(window_->Label2->palette().color(group, QPalette::WindowText), onWindow);
+        // The controls that draw their own ground keep the scheme's colors.
+        QCOMPARE(window_->ButtonRun->palette().color(group, QPalette::ButtonText),
+                 scheme.color(group, QPalette::ButtonText));
+        QCOMPARE(window_->ButtonDead->palette().color(group, QPalette::ButtonText),
+                 scheme.color(group, QPalette::ButtonText));
+        QCOMPARE(window_->EditIterations->palette().color(group, QPalette::Text),
+                 scheme.color(group, QPalette::Text));
+        QCOMPARE(window_->EditIterations->palette().color(group, QPalette::Base),
+                 scheme.color(group, QPalette::Base));
+    }
+
+    // What is drawn: the labels and the Reset box's caption, wherever the
+    // box's style puts it.
+    const QImage shown = window_->grab().toImage();
+    QStyleOptionGroupBox caption;
+    caption.initFrom(window_->GroupBoxReset);
+    caption.text = window_->GroupBoxReset->title();
+    caption.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    const QRect captionArea = window_->GroupBoxReset->style()
+                                  ->subControlRect(QStyle::CC_GroupBox, &caption,
+                                                   QStyle::SC_GroupBoxLabel, window_->GroupBoxReset)
+                                  .translated(window_->GroupBoxReset->pos());
+    const struct {
+        const char* name;
+        QRect area;
+    } texts[] = {{"Label1", window_->Label1->geometry()},
+                 {"Label2", window_->Label2->geometry()},
+                 {"caption", captionArea}};
+    for (const auto& text : texts) {
+        const double contrast = StrongestContrast(shown, text.area, QColor::fromRgb(WindowColor));
+        QVERIFY2(contrast >= ReadableContrast,
+                 qPrintable(QString("%1: %2:1").arg(text.name).arg(contrast)));
+    }
 }
 
 void MainWindowTest::UnpaintedOverlayShowsThePhotographAlone() {

@@ -18,6 +18,7 @@
 #include "Field.h"
 #include "FieldPainter.h"
 #include "PaintAhead.h"
+#include "ReadableText.h"
 #include "Resources.h"
 #include "RunLoop.h"
 #include "TApplication.h"
@@ -44,6 +45,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     LoadResources();
     setupUi(this);
     TakeStandardLooks();
+    TakeReadableText();
+    qApp->installEventFilter(this);  // for a change of scheme
     // Qt paints every widget into the window's back buffer and copies it to
     // the screen in one piece: painting is double-buffered already.
     FormCreate();
@@ -82,6 +85,23 @@ void TForm1::TakeStandardLooks() {
     boxStyle->setParent(EditIterations);
     EditIterations->setStyle(boxStyle);
     new PaintAhead(*EditIterations);  // owned by the box
+}
+
+void TForm1::TakeReadableText() {
+    // The window keeps its fixed color under any scheme; the text drawn
+    // straight on it (the labels, the Reset box's caption) takes a color that
+    // reads there. The controls that draw their own ground (buttons, the
+    // Iterations box) keep the scheme's colors.
+    const QPalette scheme = QApplication::palette();
+    const QPalette window = palette();
+    for (QWidget* const onWindow : std::initializer_list<QWidget*>{Label1, Label2, GroupBoxReset}) {
+        QPalette own = onWindow->palette();
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            own.setColor(group, QPalette::WindowText,
+                         ReadableTextColor(scheme, group, window.color(group, QPalette::Window)));
+        }
+        onWindow->setPalette(own);
+    }
 }
 
 QPoint TForm1::Position() const {
@@ -149,6 +169,15 @@ void TForm1::changeEvent(QEvent* event) {
         askedPosition_.reset();
     }
     QWidget::changeEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // The scheme changed while the program runs (a settings tool, the
+    // desktop's theme): Qt tells the application object.
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+        TakeReadableText();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::FormCreate() {

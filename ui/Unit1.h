@@ -43,11 +43,13 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // The looks the form cannot describe: the popups' font, the group box's
     // frame, the Iterations box's panel drawn from a picture.
     void TakeStandardLooks();
+    void TakeReadableText();
     QPoint Position() const;
     bool HeldInPlace() const;
     void MoveTo(QPoint position);
