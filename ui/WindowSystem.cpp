@@ -1,5 +1,7 @@
 #include "WindowSystem.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 #include <QAbstractNativeEventFilter>
@@ -7,9 +9,12 @@
 #include <QGuiApplication>
 #include <QPoint>
 #include <QWidget>
+
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -22,12 +27,75 @@ struct XDisconnect {
 // check's connection stays open until Qt has made its own.
 std::unique_ptr<xcb_connection_t, XDisconnect> XServerCheck;
 
+// What an X server that answered gave as its reason to turn the check away
+// (no authorization, say); empty when none answered.
+std::string XServerRefusal;
+
+// Takes what the process writes to its standard error while it lives, and
+// hands it over instead. The X and Wayland client libraries write their own
+// lines there when a connection fails; the program says in its one line what
+// happened. A pipe that fills up loses the rest rather than blocking.
+class StandardErrorCapture {
+  public:
+    StandardErrorCapture() {
+        std::fflush(stderr);
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+            return;
+        }
+        reader_ = ends[0];
+        saved_ = dup(STDERR_FILENO);
+        if (saved_ < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
+            Restore();
+        }
+        close(ends[1]);
+    }
+    ~StandardErrorCapture() {
+        Restore();
+        if (reader_ >= 0) {
+            close(reader_);
+        }
+    }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+
+    // What was written so far, without the line ends around it; the
+    // capture ends here.
+    std::string Taken() {
+        Restore();
+        std::string text;
+        char buffer[512];
+        for (ssize_t size; reader_ >= 0 && (size = read(reader_, buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(size));
+        }
+        const auto first = text.find_first_not_of("\r\n");
+        const auto last = text.find_last_not_of("\r\n");
+        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    }
+
+  private:
+    void Restore() {
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+            saved_ = -1;
+        }
+    }
+
+    int reader_ = -1;
+    int saved_ = -1;
+};
+
 bool XServerAnswers() {
     if (XServerCheck) {
         return true;
     }
+    // libxcb writes the reason of a server that turns it away to the
+    // standard error itself.
+    StandardErrorCapture libxcbOutput;
     std::unique_ptr<xcb_connection_t, XDisconnect> connection(xcb_connect(nullptr, nullptr));
     if (xcb_connection_has_error(connection.get()) != 0) {
+        XServerRefusal = libxcbOutput.Taken();
         return false;
     }
     XServerCheck = std::move(connection);
@@ -40,6 +108,8 @@ bool WaylandCompositorAnswers() {
     if (qEnvironmentVariableIsSet("WAYLAND_SOCKET")) {
         return true;
     }
+    // libwayland writes its own line when XDG_RUNTIME_DIR is missing.
+    StandardErrorCapture libwaylandOutput;
     wl_display* const display = wl_display_connect(nullptr);
     if (display == nullptr) {
         return false;
@@ -53,6 +123,10 @@ std::string XServerMissing() {
     if (display.isEmpty()) {
         return "no X display is named (DISPLAY is not set)";
     }
+    if (!XServerRefusal.empty()) {
+        return "the X server on display \"" + display.toStdString() +
+               "\" (DISPLAY) refused the connection: " + XServerRefusal;
+    }
     return "no X server answers on display \"" + display.toStdString() + "\" (DISPLAY)";
 }
 
@@ -62,7 +136,13 @@ std::string WaylandCompositorMissing() {
         // where a Wayland client looks when nothing is named
         return "no Wayland compositor answers on \"wayland-0\" (WAYLAND_DISPLAY is not set)";
     }
-    return "no Wayland compositor answers on \"" + display.toStdString() + "\" (WAYLAND_DISPLAY)";
+    std::string missing =
+        "no Wayland compositor answers on \"" + display.toStdString() + "\" (WAYLAND_DISPLAY)";
+    // A name that is not a path is looked up in XDG_RUNTIME_DIR.
+    if (!display.startsWith('/') && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        missing += "; XDG_RUNTIME_DIR is not set";
+    }
+    return missing;
 }
 
 // The platforms that Qt tries, in its order: the ones QT_QPA_PLATFORM lists,

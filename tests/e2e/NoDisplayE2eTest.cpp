@@ -1,10 +1,15 @@
 // The program started where it can open no window: it says in one line what
-// it tried to reach and ends with exit code 1, instead of aborting.
+// it tried to reach and ends with exit code 1, instead of aborting. Nothing
+// else is printed, not even what the X and Wayland client libraries would
+// print of their own.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,7 @@
 #include "Poll.h"
 #include "TempFile.h"
 #include "VivlingsFixture.h"
+#include "XvfbServer.h"
 
 namespace e2e {
 namespace {
@@ -27,6 +33,21 @@ std::string UnservedXDisplay() {
     }
 }
 
+// Writes an authorization file that lets in, on any display, only the
+// clients that bring one cookie, which the program is not given.
+void WriteCookieFile(const std::string& path) {
+    std::ofstream file(path, std::ios::binary);
+    const auto field = [&file](const std::string& bytes) {
+        file.put(static_cast<char>(bytes.size() >> 8)).put(static_cast<char>(bytes.size() & 0xff));
+        file << bytes;
+    };
+    file.put('\xff').put('\xff');  // any address
+    field("");                     // any address
+    field("");                     // any display number
+    field("MIT-MAGIC-COOKIE-1");
+    field("vivlings-e2e-key");  // 16 bytes
+}
+
 // A Wayland display name under which no compositor listens.
 const std::string UnservedWaylandDisplay = "vivlings-no-compositor-" + std::to_string(getpid());
 
@@ -37,6 +58,9 @@ struct NoDisplayCase {
     // What the line names as tried; empty strings are not looked for.
     std::string mentions;
     std::string alsoMentions;
+    // DISPLAY names an X server that answers but turns the program away:
+    // it lets in only the clients that bring its cookie.
+    bool refusingXServer = false;
 };
 
 void PrintTo(const NoDisplayCase& c, std::ostream* out) {
@@ -51,10 +75,22 @@ TEST_P(NoDisplayTest, SaysWhatItTriedInOneLineAndExitsWithOne) {
     SpawnOptions options;
     options.arguments = {VIVLINGS_BINARY};
     std::vector<std::string> set = c.set;
-    set.push_back("XDG_RUNTIME_DIR=/tmp");
-    set.push_back(LeakSanitizerOptions());
     std::vector<std::string> unset = c.unset;
+    if (std::find(unset.begin(), unset.end(), "XDG_RUNTIME_DIR") == unset.end()) {
+        set.push_back("XDG_RUNTIME_DIR=/tmp");
+    }
+    set.push_back(LeakSanitizerOptions());
     unset.push_back("QT_QPA_PLATFORM");
+    const TempFile cookies("vivlings-server-auth");
+    const TempFile noCookies("vivlings-xauthority");
+    std::unique_ptr<XvfbServer> server;
+    if (c.refusingXServer) {
+        WriteCookieFile(cookies.Path());
+        server = std::make_unique<XvfbServer>("640x480x24",
+                                              std::vector<std::string>{"-auth", cookies.Path()});
+        set.push_back("DISPLAY=" + server->DisplayName());
+        set.push_back("XAUTHORITY=" + noCookies.Path());
+    }
     options.environment = EnvironmentWith(set, unset);
     options.outputPath = output.Path();
     ChildProcess program(options);
@@ -96,7 +132,26 @@ INSTANTIATE_TEST_SUITE_P(
                       {"QT_QPA_PLATFORM=xcb"},
                       {"DISPLAY", "WAYLAND_DISPLAY"},
                       "DISPLAY is not set",
-                      ""}),
+                      ""},
+        // Every Wayland platform plugin needs the compositor.
+        NoDisplayCase{"WaylandEglWithoutCompositor",
+                      {"QT_QPA_PLATFORM=wayland-egl", "WAYLAND_DISPLAY=" + UnservedWaylandDisplay},
+                      {"DISPLAY"},
+                      UnservedWaylandDisplay,
+                      ""},
+        // libwayland says so itself; the program's line says it instead.
+        NoDisplayCase{"WaylandDisplayWithoutRuntimeDirectory",
+                      {"WAYLAND_DISPLAY=" + UnservedWaylandDisplay},
+                      {"DISPLAY", "XDG_RUNTIME_DIR"},
+                      UnservedWaylandDisplay,
+                      "XDG_RUNTIME_DIR is not set"},
+        // A server answered: not "no X server answers".
+        NoDisplayCase{"XServerRefusesTheConnection",
+                      {},
+                      {"WAYLAND_DISPLAY"},
+                      "refused the connection",
+                      "no authorization",
+                      true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -45,12 +45,14 @@ std::string ReadDisplayNumber(int fd, milliseconds timeout) {
 
 }  // namespace
 
-XvfbServer::XvfbServer(const std::string& screen) : log_("vivlings-xvfb") {
+XvfbServer::XvfbServer(const std::string& screen, const std::vector<std::string>& moreOptions)
+    : log_("vivlings-xvfb") {
     FdPair announce = MakePipe();
     SpawnOptions options;
     options.arguments = {"/usr/bin/Xvfb", "-displayfd", std::to_string(announce.write.Get()),
                          "-screen",       "0",          screen,
                          "-nolisten",     "tcp",        "-retro"};
+    options.arguments.insert(options.arguments.end(), moreOptions.begin(), moreOptions.end());
     options.environment = EnvironmentWith({}, {});
     options.inheritedFds = {announce.write.Get()};
     options.outputPath = log_.Path();

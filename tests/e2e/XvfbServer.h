@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ChildProcess.h"
 #include "TempFile.h"
@@ -12,10 +13,12 @@ namespace e2e {
 
 class XvfbServer {
   public:
-    // Starts Xvfb with one screen of the given WIDTHxHEIGHTxDEPTH and waits
-    // until it accepts clients. Throws std::runtime_error, with the server's
-    // own messages, when it does not come up.
-    explicit XvfbServer(const std::string& screen = "1024x768x24");
+    // Starts Xvfb with one screen of the given WIDTHxHEIGHTxDEPTH, and any
+    // more of its options, and waits until it listens. Throws
+    // std::runtime_error, with the server's own messages, when it does not
+    // come up.
+    explicit XvfbServer(const std::string& screen = "1024x768x24",
+                        const std::vector<std::string>& moreOptions = {});
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
