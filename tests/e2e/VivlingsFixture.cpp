@@ -18,8 +18,10 @@ std::string Describe(const FieldView& field) {
 }
 
 std::string LeakSanitizerOptions() {
+    // A leak found at the end gives exit code 23, which no test expects: by
+    // default it gives 1, which the tests of a lost display expect.
     std::string options =
-        "LSAN_OPTIONS=suppressions=" VIVLINGS_LSAN_SUPPRESSIONS ":print_suppressions=0";
+        "LSAN_OPTIONS=suppressions=" VIVLINGS_LSAN_SUPPRESSIONS ":print_suppressions=0:exitcode=23";
     if (const char* own = std::getenv("LSAN_OPTIONS"); own != nullptr && *own != '\0') {
         options += std::string(":") + own;
     }

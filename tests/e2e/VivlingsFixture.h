@@ -96,7 +96,7 @@ class VivlingsTest : public ::testing::Test {
 
 // The environment entry that tells a sanitized build of the program which
 // leaks of system libraries to pass over, so that its exit code speaks of the
-// program only.
+// program only, and to end with exit code 23 on any other leak.
 std::string LeakSanitizerOptions();
 
 // Texts for failure messages.
