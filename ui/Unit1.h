@@ -20,6 +20,10 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     // Where the window system holds the window in place (maximized, full
     // screen, or on Wayland, which places every window itself), a set is
     // recorded and leaves the window alone, and a read gives the last set.
+    // A window manager that keeps the window where it stands (a tiling one)
+    // answers a move without making it; once that answer has come, nothing
+    // asked is taken as still to come, and a read gives the window's own
+    // position again.
     int Left() const;
     int Top() const;
     void SetLeft(int left);
