@@ -426,6 +426,9 @@ TEST_P(WindowManagerTest, MaximizedWindowStaysMaximizedInPlaceThroughResets) {
 }
 
 TEST_P(WindowManagerTest, ResidentMemoryStaysFlatOverFiveHundredResets) {
+#ifdef VIVLINGS_SANITIZED
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back: the figure says nothing here";
+#endif
     // One press at a time, each seen done before the next: presses sent
     // faster than the program takes them would pile up in its queues.
     const auto resets = [&](int count) {
