@@ -191,11 +191,11 @@ class DestroyWatch : public QObject, public QAbstractNativeEventFilter {
     const std::function<void()> destroyed_;
 };
 
-// A window manager answers every request to move a window: where it makes
-// the move, and also where it does not, it sends the window a synthetic
-// ConfigureNotify that tells where the window stands now, in screen
-// coordinates. An answer that repeats the place of the one before says that
-// the window was not moved.
+// A window manager answers requests to move a window, several at once when
+// they come in a burst: where it makes a move, and also where it does not,
+// it sends the window a synthetic ConfigureNotify that tells where the window
+// stands now, in screen coordinates. An answer that repeats the place of the
+// one before says that the window was not moved.
 class KeptInPlaceWatch : public QObject, public QAbstractNativeEventFilter {
   public:
     KeptInPlaceWatch(QWidget& window, std::function<void()> kept)
