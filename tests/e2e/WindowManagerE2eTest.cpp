@@ -70,19 +70,6 @@ std::vector<Point> MovesOf(const std::vector<StructureEvent>& events) {
     return moves;
 }
 
-// The resident memory of a process's own allocations in KiB, from /proc:
-// the anonymous pages, without the pages of libraries and fonts that the
-// process happens to touch for the first time.
-std::optional<long> ResidentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("RssAnon:", 0) == 0) {
-            return std::stol(line.substr(8));
-        }
-    }
-    return std::nullopt;
-}
-
 // Where two lists of moves part.
 std::string FirstDifference(const std::vector<Point>& seen, const std::vector<Point>& asked) {
     const auto [left, right] = std::mismatch(seen.begin(), seen.end(), asked.begin(), asked.end());
@@ -425,10 +412,23 @@ TEST_P(WindowManagerTest, MaximizedWindowStaysMaximizedInPlaceThroughResets) {
     }
 }
 
+// AddressSanitizer holds freed memory back (133 MB more over these resets
+// under openbox): only the build as released is measured.
+#ifndef VIVLINGS_SANITIZED
+// The resident memory of a process's own allocations in KiB, from /proc:
+// the anonymous pages, without the pages of libraries and fonts that the
+// process happens to touch for the first time.
+std::optional<long> ResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("RssAnon:", 0) == 0) {
+            return std::stol(line.substr(8));
+        }
+    }
+    return std::nullopt;
+}
+
 TEST_P(WindowManagerTest, ResidentMemoryStaysFlatOverFiveHundredResets) {
-#ifdef VIVLINGS_SANITIZED
-    GTEST_SKIP() << "AddressSanitizer holds freed memory back: the figure says nothing here";
-#endif
     // One press at a time, each seen done before the next: presses sent
     // faster than the program takes them would pile up in its queues.
     const auto resets = [&](int count) {
@@ -452,6 +452,7 @@ TEST_P(WindowManagerTest, ResidentMemoryStaysFlatOverFiveHundredResets) {
     // of them would be 800 KiB.
     EXPECT_LT(*after - *before, 200) << "from " << *before << " KiB to " << *after << " KiB";
 }
+#endif
 
 TEST_P(WindowManagerTest, PressTogglesTheCellUnderThePointer) {
     struct Case {
