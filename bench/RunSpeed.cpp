@@ -437,7 +437,8 @@ double MeanChangedCells(const Series& phases) {
 
 void PrintBreakdown(const Series& presentWithCount, const Series& steps) {
     std::printf("present+count rate: %.1f frames/s\n", OverallRate(presentWithCount));
-    const auto micro = [&steps](double StepSeconds::*step) {
+    // step: a member of StepSeconds
+    const auto micro = [&steps](auto step) {
         return 1e6 * MeanPerFrame(steps, [step](const Phase& phase) { return *phase.steps.*step; });
     };
     std::printf(

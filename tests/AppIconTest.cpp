@@ -3,6 +3,8 @@
 // cells again as one solid square, all of the same size, on the background.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QDataStream>
 #include <QImage>
 #include <optional>
 #include <ostream>
@@ -121,6 +123,39 @@ TEST(AppIcon, RefusesAnIconOffItsGrid) {
     // One pixel of the beehive's first cell (at (6, 5)) in another colour.
     split.setPixel(7, 6, qRgb(255, 255, 255));
     EXPECT_THROW(appicon::Render(split, 256), std::runtime_error);
+}
+
+// The PNG types of a macOS icon file and the size each stands for, as the
+// file format defines them.
+constexpr appicon::IcnsImage IcnsTypes[] = {
+    {"icp4", 16}, {"icp5", 32}, {"icp6", 64}, {"ic07", 128}, {"ic08", 256},
+};
+
+quint32 BigEndianAt(const QByteArray& bytes, qsizetype at) {
+    quint32 value = 0;
+    QDataStream(bytes.mid(at, 4)) >> value;
+    return value;
+}
+
+TEST(AppIcon, IcnsHoldsEachSizeAsAPngUnderItsType) {
+    const QImage icon = SourceIcon();
+    const QByteArray file = appicon::Icns(icon);
+    ASSERT_GE(file.size(), 8);
+    EXPECT_EQ(file.left(4), "icns");
+    EXPECT_EQ(BigEndianAt(file, 4), static_cast<quint32>(file.size()));
+    qsizetype at = 8;
+    for (const appicon::IcnsImage& expected : IcnsTypes) {
+        ASSERT_LE(at + 8, file.size()) << "no room for " << expected.type;
+        EXPECT_EQ(file.mid(at, 4), expected.type);
+        const qsizetype length = BigEndianAt(file, at + 4);
+        ASSERT_GT(length, 8) << expected.type;
+        ASSERT_LE(at + length, file.size()) << expected.type;
+        const QImage png = QImage::fromData(file.mid(at + 8, length - 8), "PNG");
+        EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), appicon::Render(icon, expected.size))
+            << expected.type;
+        at += length;
+    }
+    EXPECT_EQ(at, file.size()) << "bytes after the last image";
 }
 
 }  // namespace

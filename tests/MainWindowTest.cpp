@@ -380,7 +380,8 @@ void MainWindowTest::PopupsTakeTheWindowsFont() {
     QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5),
                               box->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(box, &request);
-    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
     QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     const QFont font = menu->font();
     menu->close();
@@ -533,9 +534,14 @@ void MainWindowTest::ShakeLeavesAWindowHeldInPlaceAlone() {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     window_->setWindowState(state);
-    QTRY_COMPARE(window_->windowState(), state);
+    // Waited for; if it never comes, the comparison reports both values.
+    static_cast<void>(QTest::qWaitFor([&] { return window_->windowState() == state; }));
+    QCOMPARE(window_->windowState(), state);
     // The window fills the screen once the platform has placed it there.
-    QTRY_COMPARE(window_->frameGeometry().topLeft(), window_->screen()->geometry().topLeft());
+    static_cast<void>(QTest::qWaitFor([&] {
+        return window_->frameGeometry().topLeft() == window_->screen()->geometry().topLeft();
+    }));
+    QCOMPARE(window_->frameGeometry().topLeft(), window_->screen()->geometry().topLeft());
     const QRect frame = window_->frameGeometry();
     const MoveRecorder recorder(window_.get());
     // The moves are asked for, each from where the one before left the window.
@@ -553,7 +559,8 @@ void MainWindowTest::ShakeLeavesAWindowHeldInPlaceAlone() {
 
     // Back in its normal state the window moves again.
     window_->showNormal();
-    QTRY_COMPARE(window_->windowState(), Qt::WindowNoState);
+    static_cast<void>(QTest::qWaitFor([&] { return window_->windowState() == Qt::WindowNoState; }));
+    QCOMPARE(window_->windowState(), Qt::WindowNoState);
     const QPoint normal = window_->pos();
     window_->SetTop(normal.y() + 5);
     QCOMPARE(window_->pos(), normal + QPoint(0, 5));

@@ -319,14 +319,16 @@ void OverlayTest::PaintingMarksWithoutRepainting() {
     overlay.setPicture(Photograph());
     overlay.show();
     QVERIFY(QTest::qWaitForWindowExposed(&overlay));
-    QTRY_VERIFY(overlay.paints > 0);
+    QVERIFY(QTest::qWaitFor([&] { return overlay.paints > 0; }));
     const int before = overlay.paints;
     FieldCanvas = &overlay.Canvas;
     ClearField();
     FillField(FillAlive);
     PaintAll();
-    QCOMPARE(overlay.paints, before);          // nothing drawn before events are processed
-    QTRY_COMPARE(overlay.paints, before + 1);  // all 10,000 squares in one repaint
+    QCOMPARE(overlay.paints, before);  // nothing drawn before events are processed
+    // Waited for; if it never comes, the comparison reports both values.
+    static_cast<void>(QTest::qWaitFor([&] { return overlay.paints == before + 1; }));
+    QCOMPARE(overlay.paints, before + 1);  // all 10,000 squares in one repaint
 }
 
 void OverlayTest::AgeColorErrorEndsThePass() {

@@ -1,5 +1,7 @@
 #include "AppIcon.h"
 
+#include <QBuffer>
+#include <QDataStream>
 #include <QPainter>
 #include <algorithm>
 #include <stdexcept>
@@ -90,6 +92,25 @@ QImage Render(const QImage& icon, int size) {
         return source.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     }
     return DrawCells(source, size);
+}
+
+QByteArray Icns(const QImage& icon) {
+    const auto chunk = [](const char* type, const QByteArray& data) {
+        QByteArray bytes(type, 4);
+        QDataStream(&bytes, QIODevice::Append) << static_cast<quint32>(8 + data.size());
+        return bytes + data;
+    };
+    QByteArray images;
+    for (const IcnsImage& image : IcnsImages) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!Render(icon, image.size).save(&buffer, "PNG")) {
+            throw std::runtime_error("cannot write the icon as PNG");
+        }
+        images += chunk(image.type, png);
+    }
+    return chunk("icns", images);
 }
 
 }  // namespace appicon

@@ -2,6 +2,7 @@
 // 32 x 32 icon so that its squares stay crisp: never a blend of two colours.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <array>
 
@@ -35,5 +36,19 @@ Grid GridAt(int size);
 // std::runtime_error for an icon that is not 32 x 32, not on SourceGrid, or a
 // size that is not one of Sizes.
 QImage Render(const QImage& icon, int size);
+
+// The four-letter types under which a macOS icon file (.icns) holds a PNG of
+// the icon at each size of Sizes that it knows.
+struct IcnsImage {
+    const char* type;
+    int size;
+};
+inline constexpr std::array<IcnsImage, 5> IcnsImages{
+    {{"icp4", 16}, {"icp5", 32}, {"icp6", 64}, {"ic07", 128}, {"ic08", 256}}};
+
+// The icon as a macOS icon file: the type "icns" and the file's length, then
+// each of IcnsImages as its type, its length and the PNG. Lengths are 32-bit
+// big-endian and count their 8 bytes of type and length. Throws as Render does.
+QByteArray Icns(const QImage& icon);
 
 }  // namespace appicon

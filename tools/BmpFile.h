@@ -113,17 +113,18 @@ inline Bytes Encode4(std::int32_t width, std::int32_t height, const Palette16& p
         out.push_back(colour.red);
         out.push_back(0);
     }
-    const std::uint32_t stride = RowStride(width, 4);
+    const std::uint32_t padding =
+        RowStride(width, 4) - (static_cast<std::uint32_t>(width) + 1u) / 2u;
     for (std::int32_t y = height - 1; y >= 0; --y) {
-        Bytes row(stride, 0);
         const auto rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (std::int32_t x = 0; x < width; ++x) {
-            const auto index = static_cast<std::uint8_t>(
-                indices.at(rowStart + static_cast<std::size_t>(x)) & 0x0Fu);
-            const int shift = x % 2 == 0 ? 4 : 0;
-            row[static_cast<std::size_t>(x / 2)] |= static_cast<std::uint8_t>(index << shift);
+        for (std::int32_t x = 0; x < width; x += 2) {
+            const std::size_t left = rowStart + static_cast<std::size_t>(x);
+            const unsigned high = indices.at(left) & 0x0Fu;
+            // past the right edge of an odd width the low nibble stays 0
+            const unsigned low = x + 1 < width ? indices.at(left + 1) & 0x0Fu : 0u;
+            out.push_back(static_cast<std::uint8_t>(high << 4 | low));
         }
-        out.insert(out.end(), row.begin(), row.end());
+        out.insert(out.end(), padding, 0);
     }
     return out;
 }

@@ -545,9 +545,10 @@ void DrawSmallParts(Film& film, const Train& train) {
     DrawPin(film, {345.0, 281.0}, 2.2);
     DrawPin(film, {403.0, 369.0}, 2.2);
     // A click: a small lever on its pivot, and a little idle wheel.
-    Deposit(film, Spanning({262.0, 392.0}, {300.0, 420.0}, 5.0), 0.3, [](Point p) {
+    const auto lever = [](Point p) {
         return CapsuleDistance(p, {262.0, 392.0}, {300.0, 420.0}, 4.0);
-    });
+    };
+    Deposit(film, Spanning({262.0, 392.0}, {300.0, 420.0}, 5.0), 0.3, lever);
     DrawScrew(film, {262.0, 392.0}, 4.5, 0.4);
     Gear idler = TrainWheel(11, 0, 0.0, 0.4);
     idler.module = 2.4;

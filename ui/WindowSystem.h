@@ -6,6 +6,11 @@
 
 class QWidget;
 
+// The program's one link to the window system below Qt. Built with the X11 and
+// Wayland layer (VIVLINGS_X11_WAYLAND), these work as each says; without it
+// they leave it all to Qt: nothing is flushed, checked or watched, and X is
+// never preferred.
+
 // Hands every request buffered for the window system to it now. Qt collects
 // its X requests and sends them when it next processes events; a window move
 // that must be seen at once is flushed through here.

@@ -259,9 +259,8 @@ TEST_F(VivlingsTest, ClickBelowTheCellsTogglesNothing) {
     // Clicks are handled in order: once this one shows, the one before has
     // been handled too.
     ClickCell({10, 10});
-    const FieldWait seen = WaitForField([](const FieldView& f) {
-        return f.At({10, 10}) == Look::Black;
-    });
+    const auto cellShown = [](const FieldView& f) { return f.At({10, 10}) == Look::Black; };
+    const FieldWait seen = WaitForField(cellShown);
     ASSERT_TRUE(seen.met);
     EXPECT_TRUE(ShowsBlack(seen.last, {{10, 10}})) << Describe(seen.last);
 }

@@ -214,11 +214,14 @@ TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
     EXPECT_FALSE(program->WaitForExit(milliseconds(0)).has_value()) << "vivlings ended";
 
     // Without its compositor the program cannot go on; it ends, as it does
-    // when its X server goes away, and leaves no process behind.
+    // when its X server goes away, and leaves no process behind. Qt's Wayland
+    // platform ends it, with a code of Qt's choosing: 1 with Qt 6.4 (Debian
+    // 12), 255 with Qt 6.8 (Debian 13); the versions between are untried.
+    constexpr int CompositorLostExitCode = QT_VERSION >= QT_VERSION_CHECK(6, 8, 0) ? 255 : 1;
     weston.Stop();
     const auto status = program->WaitForExit(milliseconds(10000));
     ASSERT_TRUE(status.has_value()) << "still running without its compositor";
-    EXPECT_TRUE(status->ExitedWith(1)) << status->Describe();
+    EXPECT_TRUE(status->ExitedWith(CompositorLostExitCode)) << status->Describe();
 }
 
 }  // namespace
