@@ -5,8 +5,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QtTest>
 #include <cstdlib>
 #include <ctime>
@@ -173,6 +175,7 @@ class MainWindowTest : public QObject {
     void WindowHoldsItsDesignedValues();
     void TabMovesThroughTheControlsInOrder();
     void IconShowsThePatterns();
+    void ResetGroupBoxFramesItsButtonsUnderItsCaption_data();
     void ResetGroupBoxFramesItsButtonsUnderItsCaption();
     void PopupsTakeTheWindowsFont();
 
@@ -328,46 +331,73 @@ void MainWindowTest::IconShowsThePatterns() {
     QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage(), icon);
 }
 
+void MainWindowTest::ResetGroupBoxFramesItsButtonsUnderItsCaption_data() {
+    QTest::addColumn<QString>("style");
+    QTest::newRow("Fusion") << "Fusion";
+    QTest::newRow("Windows") << "Windows";
+}
+
+// Under the application's style, also one set while the window exists.
 void MainWindowTest::ResetGroupBoxFramesItsButtonsUnderItsCaption() {
+    QFETCH(QString, style);
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(style);
     const QImage grab = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto* boxStyle = qobject_cast<const QProxyStyle*>(window_->GroupBoxReset->style());
+    const QString boxBase = boxStyle != nullptr ? boxStyle->baseStyle()->name() : QString();
+    QApplication::setStyle(before);
+    QCOMPARE(boxBase, style.toLower());
+    QCOMPARE(QApplication::style()->name(), before);
     const auto drawn = [&grab](int x, int y) { return grab.pixel(x, y) != WindowColor; };
+    // The caption's letters are the darkest pixels around.
+    const auto letter = [&grab](int x, int y) { return qGray(grab.pixel(x, y)) < 100; };
     const QRect box = window_->GroupBoxReset->geometry();
     const int firstButtonTop = box.top() + window_->ButtonRandom->y();
 
-    // The frame's top line, looked for right of the caption: above the buttons.
+    // The frame's top line, looked for right of the caption: above the buttons,
+    // and reaching close to the box's left end.
     int line = -1;
     for (int y = box.top(); y < firstButtonTop && line < 0; ++y) {
         line = drawn(box.right() - 8, y) ? y : -1;
     }
     QVERIFY2(line >= 0, "no frame line above the buttons");
-    QVERIFY(drawn(box.left(), line));
+    QVERIFY(drawn(box.left() + 3, line));
 
-    // The frame lies on the box's own edges, nothing outside them.
+    // The frame lies on the box's own edges (a style may keep one pixel clear
+    // of them), nothing outside them.
     const QPoint middle = box.center();
-    QVERIFY(drawn(box.left(), middle.y()) && !drawn(box.left() - 1, middle.y()));
-    QVERIFY(drawn(box.right(), middle.y()) && !drawn(box.right() + 1, middle.y()));
-    QVERIFY(drawn(middle.x(), box.bottom()) && !drawn(middle.x(), box.bottom() + 1));
+    QVERIFY(drawn(box.left(), middle.y()) || drawn(box.left() + 1, middle.y()));
+    QVERIFY(!drawn(box.left() - 1, middle.y()));
+    QVERIFY(drawn(box.right(), middle.y()) || drawn(box.right() - 1, middle.y()));
+    QVERIFY(!drawn(box.right() + 1, middle.y()));
+    QVERIFY(drawn(middle.x(), box.bottom()) || drawn(middle.x(), box.bottom() - 1));
+    QVERIFY(!drawn(middle.x(), box.bottom() + 1));
 
     // The caption sits on the top line, reaching above and below it, near its
-    // left end; the frame's lines are two pixels wide.
+    // left end.
     int captionTop = box.bottom();
     int captionBottom = box.top();
     int captionLeft = box.right();
     for (int y = box.top(); y < firstButtonTop; ++y) {
-        for (int x = box.left() + 2; x < middle.x(); ++x) {
-            if (y != line && y != line + 1 && drawn(x, y)) {
+        for (int x = box.left(); x < middle.x(); ++x) {
+            if (letter(x, y)) {
                 captionTop = std::min(captionTop, y);
                 captionBottom = std::max(captionBottom, y);
                 captionLeft = std::min(captionLeft, x);
             }
         }
     }
-    QVERIFY2(captionTop < line && captionBottom > line + 1,
+    QVERIFY2(captionTop < line && captionBottom > line,
              qPrintable(QString("caption rows %1 to %2, frame line at %3")
                             .arg(captionTop)
                             .arg(captionBottom)
                             .arg(line)));
     QVERIFY2(captionLeft - box.left() <= 20, qPrintable(QString::number(captionLeft)));
+    // The line stops short of the caption's letters, whose edges are shaded.
+    for (int x = captionLeft - 3; x < captionLeft - 1; ++x) {
+        QVERIFY2(!drawn(x, line),
+                 qPrintable(QString("frame line at %1 beside the caption").arg(x)));
+    }
 }
 
 void MainWindowTest::PopupsTakeTheWindowsFont() {
@@ -535,10 +565,9 @@ void MainWindowTest::StepRepaintsTheLastRowAndColumn() {
     QCOMPARE(OverlayMismatch(), QString());
 }
 
-// The box draws its panel from a picture it keeps and paints each new text
-// ahead of the window's repaint: it must look like a plain box drawn afresh
-// by the application's style in the window's font, as its text and state
-// change, whatever digits it shows (pairs such as "11" are kerned).
+// The box looks like a plain box drawn by the application's style in the
+// window's font, as its text and state change, whatever digits it shows
+// (pairs such as "11" are kerned).
 void MainWindowTest::IterationsBoxLooksAsTheStyleDrawsIt() {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
