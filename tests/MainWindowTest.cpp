@@ -194,6 +194,8 @@ class MainWindowTest : public QObject {
     void ResetKeepsTheCountShownUntilTheNextTick();
     void ResetsFillByKind();
     void SliderSetsThePause();
+    void StepPausesForTheSlidersValue_data();
+    void StepPausesForTheSlidersValue();
     void ReColorSpreadsTheRampOverTheGenerations();
     void ReColorRightAfterResetUsesScaleOne();
     void IterationStopsAtItsLargestValue();
@@ -215,6 +217,7 @@ class MainWindowTest : public QObject {
     void ErrorInAHandlerIsShownAndPassedOver();
     void ErrorInAnEventIsShownAndPassedOver();
     void ErrorDuringStartUpIsShownAndEndsTheProgram();
+    void ErrorAfterStartUpIsShownAndTheProgramGoesOn();
 
   private:
     std::unique_ptr<TForm1> window_;
@@ -652,12 +655,24 @@ void MainWindowTest::SliderSetsThePause() {
     QCOMPARE(StepDelay, 3);
     QTest::keyClick(window_->TrackBar1, Qt::Key_End);
     QCOMPARE(StepDelay, 200);
+}
 
-    // The pause follows the tick within the Step.
+void MainWindowTest::StepPausesForTheSlidersValue_data() {
+    QTest::addColumn<int>("delay");
+    QTest::newRow("1 ms, the shortest pause") << 1;
+    QTest::newRow("2 ms") << 2;
+    QTest::newRow("200 ms, Slow") << 200;
+}
+
+void MainWindowTest::StepPausesForTheSlidersValue() {
+    QFETCH(int, delay);
+    ResetField(FillDead);  // a generation that takes next to no time
+    window_->TrackBar1->setValue(delay);
     QElapsedTimer clock;
     clock.start();
     Click(window_->ButtonStep);
-    QVERIFY2(clock.elapsed() >= 200, qPrintable(QString::number(clock.elapsed())));
+    const qint64 elapsed = clock.nsecsElapsed();
+    QVERIFY2(elapsed >= qint64{delay} * 1'000'000, qPrintable(QString::number(elapsed)));
 }
 
 void MainWindowTest::ReColorSpreadsTheRampOverTheGenerations() {
@@ -924,6 +939,40 @@ void MainWindowTest::ErrorDuringStartUpIsShownAndEndsTheProgram() {
     QCOMPARE(application->Run([] { throw 42; }), 0);
     QCOMPARE(ranOn, 1);
     QCOMPARE(boxes.texts, (QStringList{"start-up failed", ""}));
+}
+
+void MainWindowTest::ErrorAfterStartUpIsShownAndTheProgramGoesOn() {
+    class Faulty : public QObject {
+      protected:
+        bool event(QEvent*) override { throw std::runtime_error("faulty event"); }
+    };
+    auto* application = static_cast<TApplication*>(qApp);
+    const ErrorBoxes boxes;
+    Faulty faulty;
+    window_->show();  // the box closed is not the last window
+    // Once the start-up has returned, inside the event loop: the error, and
+    // once its box is closed, the loop ends from inside. A loop that ends
+    // otherwise ends within seconds, not at Qt Test's watchdog.
+    bool wentOn = false;
+    QTimer ender;
+    ender.callOnTimeout([&] {
+        if (!boxes.texts.isEmpty() && QApplication::activeModalWidget() == nullptr) {
+            wentOn = true;
+            QCoreApplication::exit(0);
+        }
+    });
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.callOnTimeout([] { QCoreApplication::exit(1); });
+    QCOMPARE(application->Run([&] {
+        QCoreApplication::postEvent(&faulty, new QEvent(QEvent::User));
+        ender.start(10);
+        bound.start(10000);
+    }),
+             0);
+    QVERIFY(bound.isActive());
+    QCOMPARE(boxes.texts, QStringList{"faulty event"});
+    QVERIFY(wentOn);
 }
 
 int main(int argc, char** argv) {
