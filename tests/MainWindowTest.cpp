@@ -161,6 +161,26 @@ class ErrorBoxes : public QObject {
     QTimer timer_;
 };
 
+// Ends a run and every event loop once a test has taken 20 seconds (a
+// sanitizer build is slow), so that a test whose awaited state never comes
+// fails within seconds, not at Qt Test's watchdog after minutes.
+class TestBound {
+  public:
+    TestBound() {
+        timer_.setSingleShot(true);
+        timer_.callOnTimeout([this] {
+            reached = true;
+            StopFlag = true;
+            QCoreApplication::exit(1);
+        });
+        timer_.start(20000);
+    }
+    bool reached = false;
+
+  private:
+    QTimer timer_;
+};
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -221,9 +241,11 @@ class MainWindowTest : public QObject {
 
   private:
     std::unique_ptr<TForm1> window_;
+    std::unique_ptr<TestBound> bound_;
 };
 
 void MainWindowTest::init() {
+    bound_ = std::make_unique<TestBound>();
     StopFlag = false;
     StepDelay = 0;
     window_ = std::make_unique<TForm1>();
@@ -233,6 +255,9 @@ void MainWindowTest::cleanup() {
     ++TestsEnded;
     window_.reset();
     QCoreApplication::processEvents();  // drop actions of a test that ended early
+    const bool outlasted = bound_->reached;
+    bound_.reset();
+    QVERIFY2(!outlasted, "ended after 20 s");
 }
 
 void MainWindowTest::LayoutHoldsTheDesignedValues_data() {
@@ -951,8 +976,7 @@ void MainWindowTest::ErrorAfterStartUpIsShownAndTheProgramGoesOn() {
     Faulty faulty;
     window_->show();  // the box closed is not the last window
     // Once the start-up has returned, inside the event loop: the error, and
-    // once its box is closed, the loop ends from inside. A loop that ends
-    // otherwise ends within seconds, not at Qt Test's watchdog.
+    // once its box is closed, the loop ends from inside.
     bool wentOn = false;
     QTimer ender;
     ender.callOnTimeout([&] {
@@ -961,16 +985,11 @@ void MainWindowTest::ErrorAfterStartUpIsShownAndTheProgramGoesOn() {
             QCoreApplication::exit(0);
         }
     });
-    QTimer bound;
-    bound.setSingleShot(true);
-    bound.callOnTimeout([] { QCoreApplication::exit(1); });
     QCOMPARE(application->Run([&] {
         QCoreApplication::postEvent(&faulty, new QEvent(QEvent::User));
         ender.start(10);
-        bound.start(10000);
     }),
              0);
-    QVERIFY(bound.isActive());
     QCOMPARE(boxes.texts, QStringList{"faulty event"});
     QVERIFY(wentOn);
 }
