@@ -45,7 +45,7 @@ void ScaledRepaintTest::StepRepaintsItsChangedAreaAsAWholeRepaintWould() {
         Cells[(x + dx + FieldSize) % FieldSize][y] = 1;
     }
     PaintAll();
-    QCoreApplication::processEvents();
+    window.repaint();  // nothing left to repaint but what the Step changes
 
     QTest::mouseClick(window.ButtonStep, Qt::LeftButton);
     QCOMPARE(CountLiveCells(), 3);
