@@ -202,10 +202,18 @@ void TImage::Fill(int left, int top, int right, int bottom, Color color) {
 
 void TImage::MarkForRepaint(const QRect& area) {
     if (batchDepth_ == 0) {
-        update(area);
+        UpdateArea(area);
     } else {
         GrowPendingRepaint(area);  // marked as one when the batch ends
     }
+}
+
+void TImage::UpdateArea(const QRect& area) {
+    // At a fractional device pixel ratio, a device pixel across the area's
+    // right or bottom edge shows the area's last pixel, yet Qt leaves it out
+    // of a repaint of the area: the area grows by the pixel beyond each edge.
+    const qreal ratio = devicePixelRatioF();
+    update(ratio == std::floor(ratio) ? area : area.adjusted(0, 0, 1, 1));
 }
 
 inline void TImage::GrowPendingRepaint(const QRect& area) {
@@ -245,7 +253,7 @@ void TImage::BeginMarkBatch() {
 
 void TImage::EndMarkBatch() {
     if (--batchDepth_ == 0 && !pendingRepaint_.isNull()) {
-        update(pendingRepaint_);
+        UpdateArea(pendingRepaint_);
         pendingRepaint_ = QRect();
     }
 }

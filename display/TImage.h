@@ -121,6 +121,8 @@ class TImage : public QWidget {
     void CatchUpPicture() const;
     QRgb SeeThroughKey() const;
     void MarkForRepaint(const QRect& area);
+    // Asks Qt to repaint the area, with the device pixels that show part of it.
+    void UpdateArea(const QRect& area);
     void GrowPendingRepaint(const QRect& area);
     void BeginMarkBatch();
     void EndMarkBatch();

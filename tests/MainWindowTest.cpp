@@ -5,8 +5,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QtTest>
 #include <cstdlib>
@@ -161,6 +163,26 @@ class ErrorBoxes : public QObject {
     QTimer timer_;
 };
 
+// Ends a run and every event loop once a test has taken 20 seconds (a
+// sanitizer build is slow), so that a test whose awaited state never comes
+// fails within seconds, not at Qt Test's watchdog after minutes.
+class TestBound {
+  public:
+    TestBound() {
+        timer_.setSingleShot(true);
+        timer_.callOnTimeout([this] {
+            reached = true;
+            StopFlag = true;
+            QCoreApplication::exit(1);
+        });
+        timer_.start(20000);
+    }
+    bool reached = false;
+
+  private:
+    QTimer timer_;
+};
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -175,6 +197,7 @@ class MainWindowTest : public QObject {
     void WindowHoldsItsDesignedValues();
     void TabMovesThroughTheControlsInOrder();
     void IconShowsThePatterns();
+    void ResetGroupBoxFramesItsButtonsUnderItsCaption_data();
     void ResetGroupBoxFramesItsButtonsUnderItsCaption();
     void PopupsTakeTheWindowsFont();
     void TextOnTheWindowColorReadsUnderEveryScheme_data();
@@ -195,6 +218,8 @@ class MainWindowTest : public QObject {
     void ResetKeepsTheCountShownUntilTheNextTick();
     void ResetsFillByKind();
     void SliderSetsThePause();
+    void StepPausesForTheSlidersValue_data();
+    void StepPausesForTheSlidersValue();
     void ReColorSpreadsTheRampOverTheGenerations();
     void ReColorRightAfterResetUsesScaleOne();
     void IterationStopsAtItsLargestValue();
@@ -216,12 +241,15 @@ class MainWindowTest : public QObject {
     void ErrorInAHandlerIsShownAndPassedOver();
     void ErrorInAnEventIsShownAndPassedOver();
     void ErrorDuringStartUpIsShownAndEndsTheProgram();
+    void ErrorAfterStartUpIsShownAndTheProgramGoesOn();
 
   private:
     std::unique_ptr<TForm1> window_;
+    std::unique_ptr<TestBound> bound_;
 };
 
 void MainWindowTest::init() {
+    bound_ = std::make_unique<TestBound>();
     StopFlag = false;
     StepDelay = 0;
     window_ = std::make_unique<TForm1>();
@@ -231,6 +259,9 @@ void MainWindowTest::cleanup() {
     ++TestsEnded;
     window_.reset();
     QCoreApplication::processEvents();  // drop actions of a test that ended early
+    const bool outlasted = bound_->reached;
+    bound_.reset();
+    QVERIFY2(!outlasted, "ended after 20 s");
 }
 
 void MainWindowTest::LayoutHoldsTheDesignedValues_data() {
@@ -332,46 +363,73 @@ void MainWindowTest::IconShowsThePatterns() {
     QCOMPARE(QApplication::windowIcon().pixmap(32, 32).toImage(), icon);
 }
 
+void MainWindowTest::ResetGroupBoxFramesItsButtonsUnderItsCaption_data() {
+    QTest::addColumn<QString>("style");
+    QTest::newRow("Fusion") << "Fusion";
+    QTest::newRow("Windows") << "Windows";
+}
+
+// Under the application's style, also one set while the window exists.
 void MainWindowTest::ResetGroupBoxFramesItsButtonsUnderItsCaption() {
+    QFETCH(QString, style);
+    const QString before = QApplication::style()->name();
+    QApplication::setStyle(style);
     const QImage grab = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto* boxStyle = qobject_cast<const QProxyStyle*>(window_->GroupBoxReset->style());
+    const QString boxBase = boxStyle != nullptr ? boxStyle->baseStyle()->name() : QString();
+    QApplication::setStyle(before);
+    QCOMPARE(boxBase, style.toLower());
+    QCOMPARE(QApplication::style()->name(), before);
     const auto drawn = [&grab](int x, int y) { return grab.pixel(x, y) != WindowColor; };
+    // The caption's letters are the darkest pixels around.
+    const auto letter = [&grab](int x, int y) { return qGray(grab.pixel(x, y)) < 100; };
     const QRect box = window_->GroupBoxReset->geometry();
     const int firstButtonTop = box.top() + window_->ButtonRandom->y();
 
-    // The frame's top line, looked for right of the caption: above the buttons.
+    // The frame's top line, looked for right of the caption: above the buttons,
+    // and reaching close to the box's left end.
     int line = -1;
     for (int y = box.top(); y < firstButtonTop && line < 0; ++y) {
         line = drawn(box.right() - 8, y) ? y : -1;
     }
     QVERIFY2(line >= 0, "no frame line above the buttons");
-    QVERIFY(drawn(box.left(), line));
+    QVERIFY(drawn(box.left() + 3, line));
 
-    // The frame lies on the box's own edges, nothing outside them.
+    // The frame lies on the box's own edges (a style may keep one pixel clear
+    // of them), nothing outside them.
     const QPoint middle = box.center();
-    QVERIFY(drawn(box.left(), middle.y()) && !drawn(box.left() - 1, middle.y()));
-    QVERIFY(drawn(box.right(), middle.y()) && !drawn(box.right() + 1, middle.y()));
-    QVERIFY(drawn(middle.x(), box.bottom()) && !drawn(middle.x(), box.bottom() + 1));
+    QVERIFY(drawn(box.left(), middle.y()) || drawn(box.left() + 1, middle.y()));
+    QVERIFY(!drawn(box.left() - 1, middle.y()));
+    QVERIFY(drawn(box.right(), middle.y()) || drawn(box.right() - 1, middle.y()));
+    QVERIFY(!drawn(box.right() + 1, middle.y()));
+    QVERIFY(drawn(middle.x(), box.bottom()) || drawn(middle.x(), box.bottom() - 1));
+    QVERIFY(!drawn(middle.x(), box.bottom() + 1));
 
     // The caption sits on the top line, reaching above and below it, near its
-    // left end; the frame's lines are two pixels wide.
+    // left end.
     int captionTop = box.bottom();
     int captionBottom = box.top();
     int captionLeft = box.right();
     for (int y = box.top(); y < firstButtonTop; ++y) {
-        for (int x = box.left() + 2; x < middle.x(); ++x) {
-            if (y != line && y != line + 1 && drawn(x, y)) {
+        for (int x = box.left(); x < middle.x(); ++x) {
+            if (letter(x, y)) {
                 captionTop = std::min(captionTop, y);
                 captionBottom = std::max(captionBottom, y);
                 captionLeft = std::min(captionLeft, x);
             }
         }
     }
-    QVERIFY2(captionTop < line && captionBottom > line + 1,
+    QVERIFY2(captionTop < line && captionBottom > line,
              qPrintable(QString("caption rows %1 to %2, frame line at %3")
                             .arg(captionTop)
                             .arg(captionBottom)
                             .arg(line)));
     QVERIFY2(captionLeft - box.left() <= 20, qPrintable(QString::number(captionLeft)));
+    // The line stops short of the caption's letters, whose edges are shaded.
+    for (int x = captionLeft - 3; x < captionLeft - 1; ++x) {
+        QVERIFY2(!drawn(x, line),
+                 qPrintable(QString("frame line at %1 beside the caption").arg(x)));
+    }
 }
 
 void MainWindowTest::PopupsTakeTheWindowsFont() {
@@ -630,10 +688,9 @@ void MainWindowTest::StepRepaintsTheLastRowAndColumn() {
     QCOMPARE(OverlayMismatch(), QString());
 }
 
-// The box draws its panel from a picture it keeps and paints each new text
-// ahead of the window's repaint: it must look like a plain box drawn afresh
-// by the application's style in the window's font, as its text and state
-// change, whatever digits it shows (pairs such as "11" are kerned).
+// The box looks like a plain box drawn by the application's style in the
+// window's font, as its text and state change, whatever digits it shows
+// (pairs such as "11" are kerned).
 void MainWindowTest::IterationsBoxLooksAsTheStyleDrawsIt() {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -718,12 +775,24 @@ void MainWindowTest::SliderSetsThePause() {
     QCOMPARE(StepDelay, 3);
     QTest::keyClick(window_->TrackBar1, Qt::Key_End);
     QCOMPARE(StepDelay, 200);
+}
 
-    // The pause follows the tick within the Step.
+void MainWindowTest::StepPausesForTheSlidersValue_data() {
+    QTest::addColumn<int>("delay");
+    QTest::newRow("1 ms, the shortest pause") << 1;
+    QTest::newRow("2 ms") << 2;
+    QTest::newRow("200 ms, Slow") << 200;
+}
+
+void MainWindowTest::StepPausesForTheSlidersValue() {
+    QFETCH(int, delay);
+    ResetField(FillDead);  // a generation that takes next to no time
+    window_->TrackBar1->setValue(delay);
     QElapsedTimer clock;
     clock.start();
     Click(window_->ButtonStep);
-    QVERIFY2(clock.elapsed() >= 200, qPrintable(QString::number(clock.elapsed())));
+    const qint64 elapsed = clock.nsecsElapsed();
+    QVERIFY2(elapsed >= qint64{delay} * 1'000'000, qPrintable(QString::number(elapsed)));
 }
 
 void MainWindowTest::ReColorSpreadsTheRampOverTheGenerations() {
@@ -990,6 +1059,34 @@ void MainWindowTest::ErrorDuringStartUpIsShownAndEndsTheProgram() {
     QCOMPARE(application->Run([] { throw 42; }), 0);
     QCOMPARE(ranOn, 1);
     QCOMPARE(boxes.texts, (QStringList{"start-up failed", ""}));
+}
+
+void MainWindowTest::ErrorAfterStartUpIsShownAndTheProgramGoesOn() {
+    class Faulty : public QObject {
+      protected:
+        bool event(QEvent*) override { throw std::runtime_error("faulty event"); }
+    };
+    auto* application = static_cast<TApplication*>(qApp);
+    const ErrorBoxes boxes;
+    Faulty faulty;
+    window_->show();  // the box closed is not the last window
+    // Once the start-up has returned, inside the event loop: the error, and
+    // once its box is closed, the loop ends from inside.
+    bool wentOn = false;
+    QTimer ender;
+    ender.callOnTimeout([&] {
+        if (!boxes.texts.isEmpty() && QApplication::activeModalWidget() == nullptr) {
+            wentOn = true;
+            QCoreApplication::exit(0);
+        }
+    });
+    QCOMPARE(application->Run([&] {
+        QCoreApplication::postEvent(&faulty, new QEvent(QEvent::User));
+        ender.start(10);
+    }),
+             0);
+    QCOMPARE(boxes.texts, QStringList{"faulty event"});
+    QVERIFY(wentOn);
 }
 
 int main(int argc, char** argv) {

@@ -2,15 +2,13 @@
 // photograph's 24-bit pixels: the pictures keep them all the same, and only
 // what is drawn is converted for the screen.
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 #include <QtTest>
 
 #include "AgeColor.h"
 #include "Field.h"
 #include "FieldPainter.h"
-#include "PaintAhead.h"
-#include "PaintCounting.h"
+#include "RunLoop.h"
 #include "TApplication.h"
 #include "Unit1.h"
 #include "XvfbServer.h"
@@ -37,7 +35,7 @@ class ScreenDepthTest : public QObject {
     void ScreenHoldsSixteenBitsPerPixel();
     void PicturesHoldTheFilesPixels();
     void PaintingKeepsEveryBitOfItsColors();
-    void ABoxPaintedAheadShowsAsPaintedAfresh();
+    void EachStepShowsItsCountInItsFrame();
 };
 
 void ScreenDepthTest::ScreenHoldsSixteenBitsPerPixel() {
@@ -72,31 +70,26 @@ void ScreenDepthTest::PaintingKeepsEveryBitOfItsColors() {
     QCOMPARE(window.ImageGOL->Picture().pixel(17, 22), rgb);
 }
 
-// The picture of a line edit painted ahead holds the screen's own pixel
-// format: on the screen it gives the pixels of a repaint done afresh.
-void ScreenDepthTest::ABoxPaintedAheadShowsAsPaintedAfresh() {
-    QWidget window;
-    window.resize(140, 50);
-    (new QPushButton("OK", &window))->setGeometry(80, 10, 50, 25);  // takes the focus
-    auto* box = new PaintCounting<QLineEdit>(&window);
-    box->setGeometry(10, 10, 57, 21);
-    new PaintAhead(*box);
+// Each Step's count is on the screen in the frame that shows its generation,
+// drawn as a plain box with that text is.
+void ScreenDepthTest::EachStepShowsItsCountInItsFrame() {
+    TForm1 window;
+    QLineEdit* const box = window.EditIterations;
+    auto* plain = new QLineEdit(&window);
+    plain->setGeometry(box->geometry().translated(0, 440));  // below Re-Color
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCoreApplication::processEvents();
-    const auto onScreen = [&] {
-        return window.screen()->grabWindow(window.winId(), 10, 10, 57, 21).toImage();
+    const auto onScreen = [&window](const QRect& area) {
+        return window.screen()->grabWindow(window.winId(), area.x(), area.y(), area.width(),
+                                           area.height());
     };
-    for (const char* text : {"1", "1111", "2147483647"}) {
-        box->setText(QString::fromLatin1(text));
-        const int painted = box->paints;
-        QCoreApplication::processEvents();
-        QCOMPARE(box->paints, painted);  // the picture was shown
-        const QImage ahead = onScreen();
-        box->update();
-        QCoreApplication::processEvents();
-        QCOMPARE(box->paints, painted + 1);
-        QCOMPARE(ahead, onScreen());
+    ResetField(FillRandom);
+    QCoreApplication::processEvents();
+    for (int step = 1; step <= 3; ++step) {
+        plain->setText(QString::number(step));
+        QTest::mouseClick(window.ButtonStep, Qt::LeftButton);
+        QCoreApplication::processEvents();  // the Step's one frame
+        QCOMPARE(onScreen(box->geometry()).toImage(), onScreen(plain->geometry()).toImage());
     }
 }
 

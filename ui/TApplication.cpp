@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "Accessibility.h"
 #include "Resources.h"
 #include "Unit1.h"
 #include "WindowSystem.h"
@@ -24,6 +25,11 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // The window's font where it is installed, else the nearest sans-serif
     // whose widths fit the designed label sizes ("Fast ... Slow" in 100 pixels).
     QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans Narrow", "Arial Narrow"});
+    // Popups of the controls (the Iterations box's context menu, ...) are
+    // windows of their own and take the application's font, not the window's:
+    // the two are the same.
+    setFont(QFont("MS Sans Serif", 8));
+    InstallAccessibleInterfaces();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -5,21 +5,16 @@
 #include <QCoreApplication>
 #include <QMoveEvent>
 #include <QShowEvent>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QWindow>
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <ctime>
 
-#include "Accessibility.h"
-#include "CachedPanelStyle.h"
 #include "Field.h"
 #include "FieldPainter.h"
-#include "PaintAhead.h"
+#include "GroupBoxStyle.h"
 #include "ReadableText.h"
-#include "Resources.h"
 #include "RunLoop.h"
 #include "TApplication.h"
 #include "WindowSystem.h"
@@ -41,10 +36,8 @@ constexpr std::size_t MostMovesInFlight = 1000;
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Form1 = this;
-    InstallAccessibleInterfaces();
-    LoadResources();
     setupUi(this);
-    TakeStandardLooks();
+    TakeApplicationStyle();
     TakeReadableText();
     qApp->installEventFilter(this);  // for a change of scheme
     // Qt paints every widget into the window's back buffer and copies it to
@@ -66,25 +59,17 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     OnKeptInPlace(*this, [this] { movesInFlight_.clear(); });
 }
 
-void TForm1::TakeStandardLooks() {
-    // Popups of the controls (the Iterations box's context menu, ...) are
-    // windows of their own and take the application's font, not the window's:
-    // make the two the same.
-    QApplication::setFont(font());
-    // The Reset group box: its caption on the frame's top line near the left
-    // end and the frame drawn from the box's own rectangle, clear of the
-    // buttons inside, which keep the window's style.
-    if (QStyle* framed = QStyleFactory::create("Windows")) {
-        framed->setParent(GroupBoxReset);
-        GroupBoxReset->setStyle(framed);
+void TForm1::TakeApplicationStyle() {
+    // The Reset group box: the application's style, with its caption on the
+    // frame's top line near the left end and the frame drawn from the box's
+    // own rectangle, clear of the buttons inside.
+    QStyle* const previous = GroupBoxReset->style();
+    auto* style = new CaptionOnFrameStyle(QApplication::style()->name());
+    style->setParent(GroupBoxReset);
+    GroupBoxReset->setStyle(style);
+    if (previous->parent() == GroupBoxReset) {
+        delete previous;
     }
-    // The Iterations box takes a new text with every generation of a run: it
-    // draws its panel from a picture of it, and paints its new text as soon
-    // as it gets it, ahead of the window's repaint.
-    auto* boxStyle = new CachedPanelStyle;
-    boxStyle->setParent(EditIterations);
-    EditIterations->setStyle(boxStyle);
-    new PaintAhead(*EditIterations);  // owned by the box
 }
 
 void TForm1::TakeReadableText() {
@@ -167,6 +152,11 @@ void TForm1::changeEvent(QEvent* event) {
     // once it is restored.
     if (event->type() == QEvent::WindowStateChange) {
         askedPosition_.reset();
+    }
+    // A new application style reaches the window, not the group box, which
+    // keeps a style of its own.
+    if (event->type() == QEvent::StyleChange) {
+        TakeApplicationStyle();
     }
     QWidget::changeEvent(event);
 }

@@ -50,9 +50,10 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // The looks the form cannot describe: the popups' font, the group box's
-    // frame, the Iterations box's panel drawn from a picture.
-    void TakeStandardLooks();
+    // The application's style for the controls, the Reset group box's
+    // caption on its frame included; again when the application's changes.
+    void TakeApplicationStyle();
+    // Text drawn straight on the window's color in a color that reads there.
     void TakeReadableText();
     QPoint Position() const;
     bool HeldInPlace() const;

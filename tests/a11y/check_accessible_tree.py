@@ -29,7 +29,11 @@ from Xlib import X, XK, display as xdisplay, protocol  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
 
 CAPTION = " Vivlings - with a Background - Colored by Age - Shaken"
-TIMEOUT = 60  # seconds for anything awaited; every wait polls and ends early
+# Seconds for anything awaited, generous for a sanitizer build; every wait
+# polls and ends early, so only a check that fails waits this long.
+TIMEOUT = 20
+# Seconds for the program to end once its window is closed.
+EXIT_TIMEOUT = 10
 PRIVATE_SESSION = "--in-private-session"
 
 # The window's children as a screen reader lists them: (role, name). The
@@ -208,7 +212,7 @@ def setUpModule():
 def tearDownModule():
     close_window(display_name)
     try:
-        code = program.wait(TIMEOUT)
+        code = program.wait(EXIT_TIMEOUT)
     except subprocess.TimeoutExpired:
         raise AssertionError("vivlings did not end when its window was closed") from None
     if code != 0:

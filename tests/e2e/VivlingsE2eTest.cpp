@@ -452,6 +452,18 @@ TEST_P(WindowLossTest, EndsTheProgram) {
     EXPECT_TRUE(status->ExitedWith(loss.exitCode)) << status->Describe();
 }
 
+// Any client may send the program a DestroyNotify for its window; only the X
+// server's own means the window is gone.
+TEST_F(VivlingsTest, ADestroyNotifySentByAnotherClientLeavesTheProgramRunning) {
+    ClickControl(control::Dead);
+    ASSERT_TRUE(WaitForField(FilledDead).met);
+    x_->SendDestroyNotify(window_);
+    // Handled after the sent event: a click that shows proves it was read.
+    ClickCell({10, 10});
+    ASSERT_TRUE(WaitForCell({10, 10}, Look::Black)) << "the window no longer answers";
+    EXPECT_FALSE(program_->WaitForExit(milliseconds(0)).has_value()) << "the program ended";
+}
+
 INSTANTIATE_TEST_SUITE_P(Losses, WindowLossTest,
                          ::testing::Values(LossCase{"WindowDestroyedWhileIdle", false, false, 0},
                                            LossCase{"WindowDestroyedDuringARun", true, false, 0},

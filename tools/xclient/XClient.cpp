@@ -447,4 +447,13 @@ void XClient::Destroy(WindowId window) const {
     XSync(display_.get(), False);
 }
 
+void XClient::SendDestroyNotify(WindowId window) const {
+    XEvent event{};
+    event.xdestroywindow.type = DestroyNotify;
+    event.xdestroywindow.event = window;
+    event.xdestroywindow.window = window;
+    XSendEvent(display_.get(), window, False, StructureNotifyMask, &event);
+    XSync(display_.get(), False);
+}
+
 }  // namespace xclient

@@ -128,6 +128,10 @@ class XClient {
     // (xdotool windowclose does this); the program that made it is not asked.
     void Destroy(WindowId window) const;
 
+    // Sends the window's program a DestroyNotify for the window, as any other
+    // client may, while the window stays.
+    void SendDestroyNotify(WindowId window) const;
+
   private:
     // The root window's children, bottom of the stacking order first.
     std::vector<WindowId> TopLevels() const;
