@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Fresh minimal Debian roots for the heavy suites (tests/package/run,
 # tests/debian13/run), sourced by them. A root is made once per suite with
 # debootstrap from the package source this machine's apt uses, kept as a
@@ -130,4 +131,5 @@ in_debian_root() {
 }
 
 # apt's options in a root: the proxy this machine's apt uses, if any.
+# shellcheck disable=SC2034 # read by the scripts that source this file
 debian_root_apt_options=(-q -o Acquire::http::Proxy="${debian_root_proxy:-DIRECT}")
