@@ -1,0 +1,135 @@
+# shellcheck shell=bash
+# Fresh minimal Debian roots for the heavy suites (tests/package/run,
+# tests/debian13/run), sourced by them. A root is made once per suite with
+# debootstrap from the package source this machine's apt uses, kept as a
+# tarball in the cache, and extracted anew for every run. Everything mounted
+# for a root happens in a mount namespace of the script's own, so nothing of
+# it reaches the host, and every mount ends with the script.
+#
+# The cache is VIVLINGS_TEST_CACHE (default /var/cache/vivlings-tests); empty
+# it to start from nothing. A script that sources this file runs as root.
+
+debian_root_cache=${VIVLINGS_TEST_CACHE:-/var/cache/vivlings-tests}
+debian_root_proxy=$(apt-config shell value Acquire::http::Proxy | sed -n "s/^value='\(.*\)'$/\1/p")
+
+# The release of this machine, by its code name (bookworm, trixie).
+host_suite() {
+    (. /etc/os-release && echo "${VERSION_CODENAME:?/etc/os-release names no release}")
+}
+
+# Prints the URI of the first enabled "deb" source in apt's configuration that
+# serves SUITE: the deb822 .sources files first, then the one-line lists.
+apt_source_of() {
+    local suite=$1 file
+    for file in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        awk -v suite="$suite" '
+            BEGIN { RS = ""; FS = "\n" }
+            {
+                types = ""; uris = ""; suites = ""; enabled = "yes"
+                for (i = 1; i <= NF; i++) {
+                    if ($i ~ /^[ \t]*#/ || index($i, ":") == 0) continue
+                    key = tolower(substr($i, 1, index($i, ":") - 1))
+                    value = substr($i, index($i, ":") + 1)
+                    if (key == "types") types = value
+                    else if (key == "uris") uris = value
+                    else if (key == "suites") suites = value
+                    else if (key == "enabled") enabled = tolower(value)
+                }
+                if (enabled ~ /no/) next
+                if ((" " types " ") !~ /[ \t]deb[ \t]/) next
+                if ((" " suites " ") !~ ("[ \t]" suite "[ \t]")) next
+                split(uris, uri, " ")
+                print uri[1]
+                exit
+            }' "$file"
+    done
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$file" ] || continue
+        awk -v suite="$suite" '
+            $1 == "deb" {
+                i = 2
+                if ($i ~ /^\[/) { while ($i !~ /\]$/) i++; i++ }
+                if ($(i + 1) == suite) { print $i; exit }
+            }' "$file"
+    done
+}
+
+# The Debian source to make a SUITE root from: the one apt uses for it, or,
+# when apt here names no such suite (Debian 13 on a Debian 12 machine), the one
+# that serves this machine's own release, which carries every release.
+debian_mirror() {
+    local mirror
+    mirror=$(apt_source_of "$1" | head -n 1)
+    [ -n "$mirror" ] || mirror=$(apt_source_of "$(host_suite)" | head -n 1)
+    if [ -z "$mirror" ]; then
+        echo "apt has no \"deb\" source for $1 nor for $(host_suite)" >&2
+        return 1
+    fi
+    echo "$mirror"
+}
+
+# Prints the path of the cached minimal root of SUITE, made first when missing.
+debian_base_root() {
+    local suite=$1
+    local tarball=$debian_root_cache/$suite-minbase.tar
+    if [ ! -f "$tarball" ]; then
+        local mirror work
+        mirror=$(debian_mirror "$suite") || return 1
+        mkdir -p "$debian_root_cache"
+        work=$(mktemp -d "$debian_root_cache/base.XXXXXX")
+        echo "making a minimal $suite root from $mirror" >&2
+        http_proxy=$debian_root_proxy debootstrap --variant=minbase "$suite" "$work/root" "$mirror" >&2
+        tar -C "$work/root" -cf "$work/base.tar" .
+        mv "$work/base.tar" "$tarball"
+        rm -rf "$work"
+    fi
+    echo "$tarball"
+}
+
+# Runs the calling script again in a mount namespace of its own, unless it
+# runs in one already; the script goes on in the namespace, and when that
+# ends, removes what its roots left (no mount of theirs is left to follow).
+in_private_mounts() {
+    [ -z "${VIVLINGS_PRIVATE_MOUNTS:-}" ] || return 0
+    VIVLINGS_PRIVATE_MOUNTS=1 unshare --mount --propagation private -- "$@"
+}
+
+# Removes a root from outside its namespace, where nothing is mounted below it;
+# should a mount be seen there all the same, the root is left alone.
+remove_debian_root() {
+    local root=$1
+    [ -e "$root" ] || return 0
+    if awk -v root="$root" 'index($2, root "/") == 1 { found = 1 } END { exit !found }' /proc/self/mounts; then
+        echo "something is mounted below $root; not removing it" >&2
+        return 1
+    fi
+    rm -rf "$root"
+}
+
+# Extracts a fresh copy of the cached SUITE root at ROOT (which must not
+# exist) and mounts what apt and the programs in it need. ARCHIVES, a folder of
+# the host, keeps the packages apt downloads there, between runs.
+enter_debian_root() {
+    local suite=$1 root=$2 archives=$3 tarball
+    tarball=$(debian_base_root "$suite") || return 1
+    mkdir -p "$root" "$archives"
+    tar -C "$root" -xf "$tarball"
+    cp /etc/resolv.conf "$root/etc/resolv.conf"
+    mount -t proc proc "$root/proc"
+    mount --rbind /dev "$root/dev"
+    mount -t tmpfs tmpfs "$root/dev/shm"
+    mount --bind "$archives" "$root/var/cache/apt/archives"
+}
+
+# Runs a command in ROOT as root, with a clean environment.
+in_debian_root() {
+    local root=$1
+    shift
+    chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+        DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+# apt's options in a root: the proxy this machine's apt uses, if any.
+# shellcheck disable=SC2034 # read by the scripts that source this file
+debian_root_apt_options=(-q -o Acquire::http::Proxy="${debian_root_proxy:-DIRECT}")
