@@ -53,10 +53,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         StopFlag = true;
         QCoreApplication::exit(0);
     });
-    // A manager that keeps the window in place makes none of the moves still
-    // in flight: nothing more is coming, and the window stands where the
-    // manager says.
-    OnKeptInPlace(*this, [this] { movesInFlight_.clear(); });
 }
 
 void TForm1::TakeApplicationStyle() {

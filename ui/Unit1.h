@@ -20,10 +20,9 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     // Where the window system holds the window in place (maximized, full
     // screen, or on Wayland, which places every window itself), a set is
     // recorded and leaves the window alone, and a read gives the last set.
-    // A window manager that keeps the window where it stands (a tiling one)
-    // answers a move without making it; once that answer has come, nothing
-    // asked is taken as still to come, and a read gives the window's own
-    // position again.
+    // While a window manager has still to report moves asked for, a read
+    // gives the last one asked; a tiling manager, which makes none, leaves
+    // the window where every reset's moves end.
     int Left() const;
     int Top() const;
     void SetLeft(int left);
@@ -65,8 +64,9 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     // window at, oldest first. A window manager reports moves some time
     // after they were asked for; until it reports the last one, what it
     // reports is an earlier place, not where the window is going.
-    // At most MostMovesInFlight are kept; a manager that keeps the window in
-    // place ends them all.
+    // A tiling manager makes none of them and reports nothing: at most
+    // MostMovesInFlight are kept, the oldest given up. Each reset's moves end
+    // where they began, so the last one asked for is where the window stands.
     std::deque<QPoint> movesInFlight_;
     bool moving_ = false;  // inside the program's own move()
 };

@@ -40,8 +40,3 @@ bool ProgramPlacesWindows();
 // window (an X client, as "xdotool windowclose" does): Qt would go on
 // drawing into a window that is gone. The watch ends with the widget.
 void OnDestroyedFromOutside(QWidget& window, std::function<void()> destroyed);
-
-// Calls `kept` when the window manager answers a move of the window by
-// telling it, once more, that it stands where it stood: the manager did not
-// make the move (a tiling manager makes none). The watch ends with the widget.
-void OnKeptInPlace(QWidget& window, std::function<void()> kept);

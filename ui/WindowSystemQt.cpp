@@ -16,6 +16,3 @@ std::optional<std::string> ChooseWindowSystem() {
 void EndDisplayCheck() {}
 
 void OnDestroyedFromOutside(QWidget&, std::function<void()>) {}
-// The manager's answers are not read: moves in flight end as the window
-// reports its place, and only as many as a few resets make are kept.
-void OnKeptInPlace(QWidget&, std::function<void()>) {}

@@ -9,10 +9,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArrayList>
 #include <QGuiApplication>
-#include <QPoint>
 #include <QWidget>
 
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -193,48 +191,6 @@ class DestroyWatch : public QObject, public QAbstractNativeEventFilter {
     const std::function<void()> destroyed_;
 };
 
-// A window manager answers requests to move a window, several at once when
-// they come in a burst: where it makes a move, and also where it does not,
-// it sends the window a synthetic ConfigureNotify that tells where the window
-// stands now, in screen coordinates. An answer that repeats the place of the
-// one before says that the window was not moved.
-class KeptInPlaceWatch : public QObject, public QAbstractNativeEventFilter {
-  public:
-    KeptInPlaceWatch(QWidget& window, std::function<void()> kept)
-        : QObject(&window), window_(window.winId()), kept_(std::move(kept)) {
-        qApp->installNativeEventFilter(this);
-    }
-    ~KeptInPlaceWatch() override { qApp->removeNativeEventFilter(this); }
-    KeptInPlaceWatch(const KeptInPlaceWatch&) = delete;
-    KeptInPlaceWatch& operator=(const KeptInPlaceWatch&) = delete;
-
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType != "xcb_generic_event_t") {
-            return false;
-        }
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        constexpr std::uint8_t sentByAClient = 0x80;
-        if (event->response_type != (XCB_CONFIGURE_NOTIFY | sentByAClient)) {
-            return false;
-        }
-        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-        if (configure->window != window_) {
-            return false;
-        }
-        const QPoint place(configure->x, configure->y);
-        if (place == lastAnswer_) {
-            kept_();
-        }
-        lastAnswer_ = place;
-        return false;
-    }
-
-  private:
-    const WId window_;
-    const std::function<void()> kept_;
-    std::optional<QPoint> lastAnswer_;
-};
-
 }  // namespace
 
 void FlushWindowSystem() {
@@ -291,8 +247,4 @@ void EndDisplayCheck() {
 
 void OnDestroyedFromOutside(QWidget& window, std::function<void()> destroyed) {
     new DestroyWatch(window, std::move(destroyed));  // owned by the window
-}
-
-void OnKeptInPlace(QWidget& window, std::function<void()> kept) {
-    new KeptInPlaceWatch(window, std::move(kept));  // owned by the window
 }
