@@ -118,9 +118,9 @@ class ColorSchemeTest : public ::testing::TestWithParam<SchemeCase> {
         inside_ = *inside;
         // Qt paints the whole window in one piece: once the window's own
         // color shows (beside the Iterations label), so does every control.
-        ASSERT_TRUE(WaitUntil([&] {
-            return Grab({530, 8, 1, 1}).At(0, 0) == WindowColor;
-        })) << "the window's color never showed; it keeps it under any scheme";
+        const auto windowColorShows = [&] { return Grab({530, 8, 1, 1}).At(0, 0) == WindowColor; };
+        ASSERT_TRUE(WaitUntil(windowColorShows))
+            << "the window's color never showed; it keeps it under any scheme";
     }
 
     Image Grab(const Rect& area) const {
