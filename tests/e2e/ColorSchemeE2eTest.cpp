@@ -110,11 +110,9 @@ class ColorSchemeTest : public ::testing::TestWithParam<SchemeCase> {
                              "XDG_CONFIG_HOME=" + config_.Path().string(), LeakSanitizerOptions()},
                             {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_STYLE_OVERRIDE"});
         program_ = std::make_unique<ChildProcess>(options);
-        std::optional<WindowId> window;
-        ASSERT_TRUE(WaitUntil([&] { return (window = x_->FindOnScreen(Caption)).has_value(); }))
+        const auto inside = AwaitWindowOnScreen(*x_);
+        ASSERT_TRUE(inside.has_value())
             << "no viewable window captioned \"" << Caption << "\" appeared";
-        const auto inside = x_->ScreenRect(*window);
-        ASSERT_TRUE(inside.has_value());
         inside_ = *inside;
         // Qt paints the whole window in one piece: once the window's own
         // color shows (beside the Iterations label), so does every control.

@@ -66,11 +66,9 @@ class ScaleFactorTest : public ::testing::TestWithParam<ScaleCase> {
              std::string("QT_SCALE_FACTOR=") + GetParam().factor, LeakSanitizerOptions()},
             {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
         program_ = std::make_unique<ChildProcess>(options);
-        std::optional<WindowId> window;
-        ASSERT_TRUE(WaitUntil([&] { return (window = x_->FindOnScreen(Caption)).has_value(); }))
+        const auto inside = AwaitWindowOnScreen(*x_);
+        ASSERT_TRUE(inside.has_value())
             << "no viewable window captioned \"" << Caption << "\" appeared";
-        const auto inside = x_->ScreenRect(*window);
-        ASSERT_TRUE(inside.has_value());
         inside_ = *inside;
     }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
+#include "Poll.h"
+
 namespace e2e {
 
 std::ostream& operator<<(std::ostream& out, const Cell& cell) {
@@ -123,6 +125,14 @@ std::vector<Point> ShakePositions(Point start) {
         }
     }
     return positions;
+}
+
+std::optional<Rect> AwaitWindowOnScreen(const xclient::XClient& x) {
+    std::optional<xclient::WindowId> window;
+    if (!WaitUntil([&] { return (window = x.FindOnScreen(Caption)).has_value(); })) {
+        return std::nullopt;
+    }
+    return x.ScreenRect(*window);
 }
 
 }  // namespace e2e

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "xclient/Image.h"
+#include "xclient/XClient.h"
 
 namespace e2e {
 
@@ -105,5 +107,9 @@ class FieldView {
 // passes, each of steps of 10 down to 1 pixels, each step moving it down,
 // right, up and left, one move at a time.
 std::vector<Point> ShakePositions(Point start);
+
+// Waits until the program's window is viewable on the screen that `x` is
+// connected to: the place of its inside there, or nothing when it never showed.
+std::optional<Rect> AwaitWindowOnScreen(const xclient::XClient& x);
 
 }  // namespace e2e
