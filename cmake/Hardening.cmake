@@ -12,6 +12,16 @@ include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
 if(CMAKE_CXX_LINK_PIE_SUPPORTED)
     set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    # Qt built to reduce relocations (-Bsymbolic-functions, its own data reached
+    # directly) asks every user for -fPIC, not -fPIE: the program must reach
+    # Qt's data through the global offset table, since a copy of it in the
+    # executable (a copy relocation) would leave Qt and the program with two
+    # QCoreApplication::self. Qt's targets add -fPIC to the compile lines, but
+    # CMake links a position-independent executable with -fPIE -pie, and with
+    # link-time optimization the code is generated at the link, with the
+    # link line's -fPIE. So the link line names the model the objects were
+    # compiled with; -pie alone makes the executable position-independent.
+    list(TRANSFORM CMAKE_CXX_LINK_OPTIONS_PIE REPLACE "^-fPIE$" "-fPIC")
 endif()
 
 # Fortified calls need the optimizer, so the flags belong to optimized builds.
