@@ -57,8 +57,11 @@ int TApplication::Run(const std::function<void()>& startUp) {
 }
 
 int RunVivlings(int& argc, char** argv) {
-    if (const auto unreachable = ChooseWindowSystem()) {
-        std::cerr << "vivlings: " << *unreachable << '\n';
+    // Lives until the application object has gone: it is made before that
+    // object and ends after it.
+    const DisplayCheck display;
+    if (!display) {
+        std::cerr << "vivlings: " << display.Failure() << '\n';
         return 1;
     }
     // The program takes no command line: Qt sees the program's name alone, so
@@ -66,7 +69,6 @@ int RunVivlings(int& argc, char** argv) {
     // ...) takes effect. Its environment variables still apply.
     int programNameOnly = argc > 0 ? 1 : 0;
     TApplication application(programNameOnly, argv);
-    EndDisplayCheck();
     std::unique_ptr<TForm1> window;
     return application.Run([&window] {
         window = std::make_unique<TForm1>();

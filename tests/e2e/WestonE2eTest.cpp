@@ -1,5 +1,6 @@
 // The program in a Wayland session run by weston: on X through XWayland, as
-// on a desktop that offers both, and on the Wayland platform alone.
+// on a desktop that offers both, on the Wayland platform alone, and on
+// Wayland where the user asks Qt for it though XWayland answers too.
 //
 // weston's headless backend has no seat, and Debian 12's Xwayland ends with a
 // segmentation fault at the first generated input event when its compositor
@@ -180,16 +181,15 @@ int CountColor(const QImage& picture, Rgb color) {
     return count;
 }
 
-TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
-    Weston weston({"--backend=headless-backend.so"}, "", false);
-    const auto program = StartVivlings(weston.ClientEnvironment());
-
+// Waits until weston's screen, read with weston-screenshooter, shows the
+// program's window. `seen` is the most pixels of the window's colour found.
+bool ScreenShowsTheWindow(const Weston& weston, int& seen) {
     // The window's plain colour covers some 100,000 pixels of it beside the
     // field and the controls; weston's own desktop has none of it.
     constexpr int ShownWindowColor = 50000;
     RuntimeDir shots;
-    int seen = 0;
-    const bool shown = WaitUntil(
+    seen = 0;
+    return WaitUntil(
         [&] {
             // weston-screenshooter writes its picture into the folder it runs in.
             SpawnOptions options;
@@ -208,9 +208,16 @@ TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
             return seen >= ShownWindowColor;
         },
         PatientTimeout, milliseconds(200));
-    ASSERT_TRUE(shown) << "weston's screen shows " << seen
-                       << " pixels of the window colour; weston's output:\n"
-                       << weston.Log();
+}
+
+TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
+    Weston weston({"--backend=headless-backend.so"}, "", false);
+    const auto program = StartVivlings(weston.ClientEnvironment());
+
+    int seen = 0;
+    ASSERT_TRUE(ScreenShowsTheWindow(weston, seen))
+        << "weston's screen shows " << seen << " pixels of the window colour; weston's output:\n"
+        << weston.Log();
     EXPECT_FALSE(program->WaitForExit(milliseconds(0)).has_value()) << "vivlings ended";
 
     // Without its compositor the program cannot go on; it ends, as it does
@@ -222,6 +229,27 @@ TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
     const auto status = program->WaitForExit(milliseconds(10000));
     ASSERT_TRUE(status.has_value()) << "still running without its compositor";
     EXPECT_TRUE(status->ExitedWith(CompositorLostExitCode)) << status->Describe();
+}
+
+// The program prefers X where XWayland answers beside the compositor, but
+// not over the platform the user asked Qt for.
+TEST(OnWeston, WaylandAskedForIsKeptWhereXWaylandAnswersToo) {
+    const XvfbServer host;
+    Weston weston({"--backend=x11-backend.so"}, host.DisplayName(), true);
+    const XClient x(weston.XDisplay());
+    std::vector<std::string> environment = weston.ClientEnvironment();
+    environment.push_back("DISPLAY=" + weston.XDisplay());
+    environment.push_back("QT_QPA_PLATFORM=wayland");
+    const auto program = StartVivlings(environment);
+
+    int seen = 0;
+    ASSERT_TRUE(ScreenShowsTheWindow(weston, seen))
+        << "weston's screen shows " << seen << " pixels of the window colour; weston's output:\n"
+        << weston.Log();
+    // weston's screen shows XWayland's windows too: the window is Wayland's
+    // when XWayland has none with its caption.
+    EXPECT_FALSE(x.FindClient(Caption).has_value()) << "the window is on XWayland";
+    EXPECT_FALSE(program->WaitForExit(milliseconds(0)).has_value()) << "vivlings ended";
 }
 
 }  // namespace
