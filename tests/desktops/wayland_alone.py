@@ -36,9 +36,11 @@ CAPTION = " Vivlings - with a Background - Colored by Age - Shaken"
 IN_SESSION = "--in-session"
 # Seconds for anything awaited; every wait polls and ends early.
 TIMEOUT = 20
-# Seconds within which a press that toggles a cell shows in the description;
-# one that shows nothing in this time is taken to have toggled nothing.
-NO_CHANGE_WAIT = 1.5
+# Seconds within which a press that toggles a cell shows in the description
+# on a busy machine; one that shows nothing in this time is taken to have
+# toggled nothing. A press expected to toggle is waited for as long as
+# anything else.
+NO_CHANGE_WAIT = 3
 # Seconds for the program to end once its window is closed.
 EXIT_TIMEOUT = 10
 
@@ -349,11 +351,12 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
         press("Dead")
         wait_state(0, 0, "after Dead")
 
-        def toggles(x, y):
-            """Whether a press there makes one cell live; undone at once."""
+        def toggles(x, y, expected=None):
+            """Whether a press there makes one cell live; undone at once.
+            What is expected, if anything, is only waited for the longer."""
             pointer.click(x, y)
             if not wait_for(lambda: field_state()[0] == 1, "a cell made live",
-                            NO_CHANGE_WAIT, fail=False):
+                            TIMEOUT if expected else NO_CHANGE_WAIT, fail=False):
                 if field_state()[0] != 0:
                     raise StepFailed(f"a press at ({x}, {y}) left {field_state()[0]} cells live")
                 return False
@@ -385,7 +388,7 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
         cases = [(first, True), (last, True), ((first[0] - 1, first[1]), False),
                  ((first[0], first[1] - 1), False), ((last[0] + 1, last[1]), False)]
         for point, inside_field in cases:
-            if toggles(*point) != inside_field:
+            if toggles(*point, inside_field) != inside_field:
                 raise StepFailed(f"a press at {point} {'did not toggle' if inside_field else 'toggled'}"
                                  f" a cell; the field's first pixel was taken to be at {first}")
 
@@ -402,8 +405,12 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
         if place is not None and pointer.window_place() != place:
             raise StepFailed(f"kwin_wayland moved the window from {place}")
         # The field is still where the presses found it.
-        if not toggles(*first) or toggles(first[0] - 1, first[1]):
-            raise StepFailed("the field's first pixel is no longer where it was")
+        if not toggles(*first, True):
+            raise StepFailed(f"a press on the field's first pixel, at {first}, no longer "
+                             "toggles a cell")
+        if toggles(first[0] - 1, first[1], False):
+            raise StepFailed(f"a press left of the field's first pixel, at {first}, now "
+                             "toggles a cell")
 
         step("a close ends it with 0")
         pointer.close()
