@@ -62,14 +62,17 @@ def runnable(program, folder):
     """kwin_wayland carries a file capability, which a sandbox whose bounding
     set lacks it refuses to execute; a copy has none and runs the same."""
     try:
-        subprocess.run([program, "--version"], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=30, check=False)
-        return program
+        probe = subprocess.Popen([program, "--version"], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
     except PermissionError:
         copy = os.path.join(folder, os.path.basename(program))
         shutil.copyfile(program, copy)
         os.chmod(copy, 0o700)
         return copy
+    # It could be started: that is all the probe asks.
+    probe.kill()
+    probe.wait()
+    return program
 
 
 def run_under(compositor, binary, fake_input):
