@@ -20,6 +20,7 @@
 #include "BmpReader.h"
 #include "ChildProcess.h"
 #include "Poll.h"
+#include "RuntimeDir.h"
 #include "TempFile.h"
 #include "Vivlings.h"
 #include "VivlingsFixture.h"
@@ -31,29 +32,6 @@ namespace {
 
 using std::chrono::milliseconds;
 namespace fs = std::filesystem;
-
-// A private folder for a Wayland session's sockets, removed with its owner.
-class RuntimeDir {
-  public:
-    RuntimeDir() {
-        std::string pattern = (fs::temp_directory_path() / "vivlings-wayland-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a runtime folder");
-        }
-        path_ = pattern;
-    }
-    ~RuntimeDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    RuntimeDir(const RuntimeDir&) = delete;
-    RuntimeDir& operator=(const RuntimeDir&) = delete;
-
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // weston with its desktop shell on a socket of its own.
 class Weston {
