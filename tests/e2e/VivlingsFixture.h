@@ -76,6 +76,10 @@ class VivlingsTest : public ::testing::Test {
 
     static const Image& DeadPicture() { return *deadPicture_; }
 
+    // What a test starts on the X server before the program: a window
+    // manager of its own, say.
+    virtual void BeforeProgramStarts() {}
+
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<XClient> x_;
     std::unique_ptr<ChildProcess> program_;
