@@ -195,6 +195,13 @@ prove_on_debian() {
 
     local tests_passed=true
     tests_in_root || tests_passed=false
+    # The tests that passed only when run again alone (tools/run-tests keeps
+    # them in /reruns of the root), named again at the end and handed on to a
+    # caller that keeps a record (.ci/run).
+    local reruns=$build/$name-reruns
+    : >"$reruns"
+    [ ! -f "$root/reruns" ] || sed "s|^|$suite: |" "$root/reruns" >"$reruns"
+    [ -z "${VIVLINGS_RERUN_RECORD:-}" ] || cat "$reruns" >>"$VIVLINGS_RERUN_RECORD"
 
     stage "the Debian package and its checks"
     in_src cmake --build build --target package
@@ -217,6 +224,7 @@ prove_on_debian() {
         exit 1
     fi
     echo "== proven on $suite: $(ls "$build/$name")"
+    tools/tell-reruns "$0" "$reruns"
 }
 
 # Ends the stage before with its time, and starts the next one.
@@ -231,5 +239,5 @@ stage() {
 # Runs a command in the proof's root, in its copy of the source.
 in_src() {
     in_debian_root "$proof_root" sh -c 'cd /src && exec "$@"' sh \
-        env ${source_date:+SOURCE_DATE_EPOCH=$source_date} "$@"
+        env ${source_date:+SOURCE_DATE_EPOCH=$source_date} VIVLINGS_RERUN_RECORD=/reruns "$@"
 }

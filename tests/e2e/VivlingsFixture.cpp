@@ -42,6 +42,7 @@ void VivlingsTest::SetUp() {
     server_ = std::make_unique<XvfbServer>();
     x_ = std::make_unique<XClient>(server_->DisplayName());
     x_->WatchTopLevels();
+    BeforeProgramStarts();
 
     SpawnOptions options;
     options.arguments = {VIVLINGS_BINARY};

@@ -81,6 +81,10 @@ class VivlingsTest : public ::testing::Test {
     // with a failed test.
     std::string ProgramOutput() const { return programOutput_.Contents(); }
 
+    // What a test starts on the X server before the program: a window
+    // manager of its own, say.
+    virtual void BeforeProgramStarts() {}
+
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<XClient> x_;
     std::unique_ptr<ChildProcess> program_;

@@ -174,7 +174,7 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
             frame = window ? x_->TopLevelOf(*window) : std::nullopt;
             return frame && x_->IsOnScreen(*window);
         })) << "no framed window captioned \""
-            << Caption << "\" appeared; " << ManagerState();
+            << Caption << "\" appeared: " << WhatShows() << "; " << ManagerState();
         frame_ = *frame;
         const Seen painted = WaitForField([](const FieldView& field) {
             return field.Count(Look::Photograph) + field.Count(Look::Black) ==
@@ -192,6 +192,25 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         }
         ASSERT_TRUE(WaitUntil(active)) << "the manager did not make the window active";
         ASSERT_TRUE(SettledFrame().has_value());
+    }
+
+    // For a failure to show: what became of the program and its window.
+    std::string WhatShows() const {
+        std::ostringstream text;
+        const auto status = program_->WaitForExit(milliseconds(0));
+        text << "vivlings " << (status ? "ended: " + status->Describe() : std::string("runs"));
+        const auto window = x_->FindClient(Caption);
+        if (!window) {
+            text << ", no window of it has the caption";
+            return text.str();
+        }
+        const auto topLevel = x_->TopLevelOf(*window);
+        text << ", its window is " << (topLevel == window ? "not framed" : "framed") << " and "
+             << (x_->IsOnScreen(*window) ? "viewable" : "not viewable");
+        if (topLevel) {
+            text << ", its top-level " << (x_->IsOnScreen(*topLevel) ? "viewable" : "not viewable");
+        }
+        return text.str();
     }
 
     // Adds what the server reported of the frame's moves to those not yet
@@ -451,6 +470,36 @@ TEST_P(WindowManagerTest, MaximizedWindowStaysMaximizedInPlaceThroughResets) {
         EXPECT_EQ(InsideRect(), inside);
         EXPECT_TRUE(x_->IsMaximized(window_));
     }
+}
+
+TEST_P(WindowManagerTest, RestoredWindowShakesWhereItStandsAndReturnsThere) {
+    if (Tiles()) {
+        GTEST_SKIP() << "the manager places the window in a tile";
+    }
+    const auto designed = SettledFrame();
+    ASSERT_TRUE(designed.has_value());
+    x_->RequestMaximize(window_);
+    ASSERT_TRUE(WaitUntil([&] { return x_->IsMaximized(window_); }))
+        << "the manager did not maximize the window";
+    ASSERT_NE(SettledFrame(), designed);
+    // A reset of the maximized window, whose moves are held, then the window
+    // restored to where it stood before.
+    Reset(control::Dead, Look::Photograph);
+    x_->RequestMaximize(window_, false);
+    ASSERT_TRUE(WaitUntil([&] { return !x_->IsMaximized(window_); }))
+        << "the manager did not restore the window";
+    const auto restored = SettledFrame();
+    ASSERT_EQ(restored, designed);
+
+    TakeFrameMoves();
+    Reset(control::Alive, Look::Black);
+    const std::vector<Point> moves = TakeFrameMoves();
+    if (GetParam().mergesQueuedMoves) {
+        ExpectMovesInOrder(moves, ShakePositions({restored->x, restored->y}));
+    } else {
+        ExpectMoves(moves, ShakePositions({restored->x, restored->y}));
+    }
+    EXPECT_EQ(SettledFrame(), restored);
 }
 
 // AddressSanitizer holds freed memory back (133 MB more over these resets
