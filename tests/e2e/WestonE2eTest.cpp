@@ -159,7 +159,22 @@ TEST(OnWeston, ThroughXWaylandTheWindowShowsTogglesCellsAndClosesWithCodeZero) {
     ASSERT_TRUE(westonWindow.has_value()) << "no window of weston's on its X server";
     const auto westonScreen = hostInput.ScreenRect(*westonWindow);
     ASSERT_TRUE(westonScreen.has_value());
+    // weston places the window after it is mapped, and XWayland learns of
+    // the place a moment later: the pointer is moved until XWayland sees it
+    // at the point inside the window, and pressed there. weston may also lose
+    // a press that comes with the move into a window.
     const auto click = [&](Point inside) {
+        const bool there = WaitUntil([&] {
+            const auto rect = x.ScreenRect(*window);
+            if (!rect) {
+                return false;
+            }
+            hostInput.MovePointer(
+                {westonScreen->x + rect->x + inside.x, westonScreen->y + rect->y + inside.y});
+            return WaitUntil([&] { return x.PointerPosition(*window) == inside; },
+                             milliseconds(500));
+        });
+        ASSERT_TRUE(there) << "the pointer did not reach the window through weston";
         const auto rect = x.ScreenRect(*window);
         ASSERT_TRUE(rect.has_value());
         hostInput.Click(
