@@ -104,6 +104,9 @@ std::unique_ptr<ChildProcess> StartVivlings(const std::vector<std::string>& envi
     return std::make_unique<ChildProcess>(options);
 }
 
+// The caption of the window that weston's X11 backend shows its screen in.
+constexpr const char* WestonWindowCaption = "Weston Compositor - screen0";
+
 TEST(OnWeston, ThroughXWaylandTheWindowShowsTogglesCellsAndClosesWithCodeZero) {
     const XvfbServer host;
     Weston weston({"--backend=x11-backend.so"}, host.DisplayName(), true);
@@ -125,10 +128,37 @@ TEST(OnWeston, ThroughXWaylandTheWindowShowsTogglesCellsAndClosesWithCodeZero) {
         const auto image = x.TryGrabWindow(*window, FieldArea);
         return image ? std::optional<FieldView>(FieldView(*image, dead)) : std::nullopt;
     };
+    // Clicks go in as a person's would, through the seat: on the X server
+    // that weston's window is on. XWayland's own generated input (XTEST)
+    // presses where the compositor's pointer is, which from weston 14 on is
+    // not where that input moved it. XWayland's root and weston's screen
+    // share their coordinates.
+    const XClient hostInput(host.DisplayName());
+    const auto westonWindow = hostInput.FindTopLevel(WestonWindowCaption);
+    ASSERT_TRUE(westonWindow.has_value()) << "no window of weston's on its X server";
+    const auto westonScreen = hostInput.ScreenRect(*westonWindow);
+    ASSERT_TRUE(westonScreen.has_value());
+    // weston places the window after it is mapped, and XWayland learns of
+    // the place a moment later: the pointer is moved until XWayland sees it
+    // at the point inside the window, and pressed there. weston may also lose
+    // a press that comes with the move into a window.
     const auto click = [&](Point inside) {
+        const bool there = WaitUntil([&] {
+            const auto rect = x.ScreenRect(*window);
+            if (!rect) {
+                return false;
+            }
+            hostInput.MovePointer(
+                {westonScreen->x + rect->x + inside.x, westonScreen->y + rect->y + inside.y});
+            return WaitUntil([&] { return x.PointerPosition(*window) == inside; },
+                             milliseconds(500));
+        });
+        ASSERT_TRUE(there) << "the pointer did not reach the window through weston";
         const auto rect = x.ScreenRect(*window);
         ASSERT_TRUE(rect.has_value());
-        x.Click({rect->x + inside.x, rect->y + inside.y}, MouseButton::Left);
+        hostInput.Click(
+            {westonScreen->x + rect->x + inside.x, westonScreen->y + rect->y + inside.y},
+            MouseButton::Left);
     };
     const auto showsOnly = [&](const std::optional<Cell>& live) {
         return WaitUntil([&] {

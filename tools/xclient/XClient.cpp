@@ -336,6 +336,25 @@ void XClient::Click(Point screen, MouseButton button) const {
     XSync(display, False);
 }
 
+void XClient::MovePointer(Point screen) const {
+    Display* const display = display_.get();
+    XTestFakeMotionEvent(display, DefaultScreen(display), screen.x, screen.y, CurrentTime);
+    XSync(display, False);
+}
+
+Point XClient::PointerPosition(WindowId window) const {
+    Display* const display = display_.get();
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    int insideX = 0;
+    int insideY = 0;
+    unsigned int buttons = 0;
+    XQueryPointer(display, window, &root, &child, &x, &y, &insideX, &insideY, &buttons);
+    return {insideX, insideY};
+}
+
 void XClient::WatchTopLevels() const {
     Display* const display = display_.get();
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);

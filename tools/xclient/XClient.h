@@ -100,6 +100,13 @@ class XClient {
     // the button there, as generated input; returns once the server has it.
     void Click(Point screen, MouseButton button) const;
 
+    // Moves the pointer to the point on the screen, as generated input;
+    // returns once the server has it.
+    void MovePointer(Point screen) const;
+
+    // Where the pointer is, in the window's own coordinates.
+    Point PointerPosition(WindowId window) const;
+
     // From here on, every move, resize, map and unmap of any top-level
     // window is recorded. Returns once the server has the selection, so that
     // whatever anything sent afterwards causes is all seen.
