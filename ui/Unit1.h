@@ -21,8 +21,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     // screen, or on Wayland, which places every window itself), a set is
     // recorded and leaves the window alone, and a read gives the last set.
     // While a window manager has still to report moves asked for, a read
-    // gives the last one asked; a tiling manager, which makes none, leaves
-    // the window where every reset's moves end.
+    // gives the last one asked. Under a tiling manager, which makes none of
+    // them, a read gives the last one asked, where every reset's moves end.
     int Left() const;
     int Top() const;
     void SetLeft(int left);
@@ -64,9 +64,12 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     // window at, oldest first. A window manager reports moves some time
     // after they were asked for; until it reports the last one, what it
     // reports is an earlier place, not where the window is going.
-    // A tiling manager makes none of them and reports nothing: at most
-    // MostMovesInFlight are kept, the oldest given up. Each reset's moves end
-    // where they began, so the last one asked for is where the window stands.
+    // A tiling manager makes none of them: it answers each with a synthetic
+    // ConfigureNotify of the place it keeps the window at, and as that place
+    // does not change, Qt reports no move at all. So at most
+    // MostMovesInFlight are kept, the oldest given up; each reset's moves
+    // end where they began, so the last one asked for stays the last one
+    // kept.
     std::deque<QPoint> movesInFlight_;
     bool moving_ = false;  // inside the program's own move()
 };
