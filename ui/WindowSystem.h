@@ -28,7 +28,8 @@ void FlushWindowSystem();
 // stays open as long as the check lives.
 class DisplayCheck {
   public:
-    DisplayCheck();
+    // Made and dropped at once, it would close its connection too early.
+    [[nodiscard]] DisplayCheck();
     ~DisplayCheck();
     DisplayCheck(const DisplayCheck&) = delete;
     DisplayCheck& operator=(const DisplayCheck&) = delete;

@@ -244,6 +244,8 @@ struct DisplayCheck::Connection {
 };
 
 DisplayCheck::DisplayCheck() : connection_(std::make_unique<Connection>()) {
+    Q_ASSERT_X(QCoreApplication::instance() == nullptr, "DisplayCheck",
+               "made after the application object, which has connected on its own");
     failure_ = connection_->Check();
 }
 
