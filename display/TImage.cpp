@@ -102,20 +102,25 @@ void TImage::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
+    // At a whole ratio, each picture pixel becomes a whole square of device
+    // pixels.
     if (ratio != std::floor(ratio)) {
         DrawScaled(painter, area, ratio);
     } else if (transparent_) {
-        // Each picture pixel becomes a whole square of device pixels. Band by
-        // band, each band's see-through pixels are still in the cache when
-        // they are drawn.
-        constexpr int BandRows = 16;
-        for (int top = area.top(); top <= area.bottom(); top += BandRows) {
-            const QRect band(area.left(), top, area.width(),
-                             std::min(BandRows, area.bottom() + 1 - top));
-            painter.drawImage(band.topLeft(), SeeThroughArea(band));
-        }
+        DrawSeeThrough(painter, area);
     } else {
         painter.drawImage(area.topLeft(), picture_, area);
+    }
+}
+
+void TImage::DrawSeeThrough(QPainter& painter, const QRect& area) const {
+    // Band by band: a band's see-through pixels are still in the cache when
+    // they are drawn.
+    constexpr int BandRows = 16;
+    for (int top = area.top(); top <= area.bottom(); top += BandRows) {
+        const QRect band(area.left(), top, area.width(),
+                         std::min(BandRows, area.bottom() + 1 - top));
+        painter.drawImage(band.topLeft(), SeeThroughArea(band));
     }
 }
 

@@ -60,6 +60,8 @@ class TImage : public QWidget {
     QRgb SeeThroughKey() const;
     // The area of the picture as it is drawn see-through, key pixels clear.
     QImage SeeThroughArea(const QRect& area) const;
+    // Draws the area of the picture see-through at a whole device pixel ratio.
+    void DrawSeeThrough(QPainter& painter, const QRect& area) const;
     // Draws the area of the picture at a fractional device pixel ratio.
     void DrawScaled(QPainter& painter, const QRect& area, qreal ratio) const;
     // Where a press is, in picture pixels, with the fraction it has at a
