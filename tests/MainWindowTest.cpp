@@ -365,15 +365,26 @@ void MainWindowTest::IconShowsThePatterns() {
 
 void MainWindowTest::ResetGroupBoxFramesItsButtonsUnderItsCaption_data() {
     QTest::addColumn<QString>("style");
-    QTest::newRow("Fusion") << "Fusion";
-    QTest::newRow("Windows") << "Windows";
+    // The box's font grows by this after its first paint (1: it keeps its font).
+    QTest::addColumn<qreal>("fontGrowth");
+    QTest::newRow("Fusion") << "Fusion" << 1.0;
+    QTest::newRow("Windows") << "Windows" << 1.0;
+    QTest::newRow("Fusion, a larger font later") << "Fusion" << 1.6;
+    QTest::newRow("Windows, a larger font later") << "Windows" << 1.6;
 }
 
 // Under the application's style, also one set while the window exists.
 void MainWindowTest::ResetGroupBoxFramesItsButtonsUnderItsCaption() {
     QFETCH(QString, style);
+    QFETCH(qreal, fontGrowth);
     const QString before = QApplication::style()->name();
     QApplication::setStyle(style);
+    if (fontGrowth != 1.0) {
+        static_cast<void>(window_->grab());
+        QFont larger = window_->GroupBoxReset->font();
+        larger.setPointSizeF(larger.pointSizeF() * fontGrowth);
+        window_->GroupBoxReset->setFont(larger);
+    }
     const QImage grab = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const auto* boxStyle = qobject_cast<const QProxyStyle*>(window_->GroupBoxReset->style());
     const QString boxBase = boxStyle != nullptr ? boxStyle->baseStyle()->name() : QString();

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "CaptionOnFrameStyle.h"
 #include "Field.h"
 #include "FieldPainter.h"
-#include "GroupBoxStyle.h"
 #include "ReadableText.h"
 #include "RunLoop.h"
 #include "TApplication.h"

@@ -10,9 +10,11 @@
 namespace {
 
 // The moves of a few shakes: a reset that follows another at once still finds
-// the first one's moves in flight. A manager that answers no move at all has
-// the oldest given up; each shake ends where it began, so the last one asked
-// for is where the window stands.
+// the first one's moves in flight. A tiling manager makes none of them: it
+// answers each with a synthetic ConfigureNotify of the place it keeps the
+// window at, and as that place does not change, Qt reports no move at all.
+// So the oldest are given up past this many; each shake's moves end where
+// they began, so the last one asked for stays the last one kept.
 constexpr std::size_t MostMovesInFlight = 1000;
 
 }  // namespace

@@ -11,8 +11,9 @@
 //
 // A window manager reports moves some time after they were asked for. While
 // it has still to report some, a read gives the last one asked for, not the
-// earlier place the manager reports meanwhile. A tiling manager makes none of
-// them and reports nothing: the window stays where every shake's moves end.
+// earlier place the manager reports meanwhile. Under a tiling manager, which
+// makes none of them, a read gives the last one asked for, where every
+// shake's moves end.
 #pragma once
 
 #include <QPoint>

@@ -1,6 +1,7 @@
 #include "VivlingsFixture.h"
 
 #include <cstdlib>
+#include <iostream>
 #include <sstream>
 
 #include "BmpReader.h"
@@ -41,6 +42,7 @@ void VivlingsTest::SetUp() {
     server_ = std::make_unique<XvfbServer>();
     x_ = std::make_unique<XClient>(server_->DisplayName());
     x_->WatchTopLevels();
+    BeforeProgramStarts();
 
     SpawnOptions options;
     options.arguments = {VIVLINGS_BINARY};
@@ -52,6 +54,7 @@ void VivlingsTest::SetUp() {
     options.environment =
         EnvironmentWith({"DISPLAY=" + server_->DisplayName(), LeakSanitizerOptions()},
                         {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    options.outputPath = programOutput_.Path();
     program_ = std::make_unique<ChildProcess>(options);
 
     const bool shown = WaitUntil(
@@ -87,6 +90,9 @@ void VivlingsTest::TearDown() {
     program_.reset();
     x_.reset();
     server_.reset();
+    if (HasFailure()) {
+        std::cerr << "vivlings' output:\n" << ProgramOutput() << '\n';
+    }
 }
 
 void VivlingsTest::RestartWithArguments(const std::vector<std::string>& arguments) {

@@ -13,6 +13,7 @@
 
 #include "ChildProcess.h"
 #include "Poll.h"
+#include "TempFile.h"
 #include "Vivlings.h"
 #include "XvfbServer.h"
 #include "xclient/XClient.h"
@@ -76,6 +77,14 @@ class VivlingsTest : public ::testing::Test {
 
     static const Image& DeadPicture() { return *deadPicture_; }
 
+    // What the program wrote to its standard output and error so far; shown
+    // with a failed test.
+    std::string ProgramOutput() const { return programOutput_.Contents(); }
+
+    // What a test starts on the X server before the program: a window
+    // manager of its own, say.
+    virtual void BeforeProgramStarts() {}
+
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<XClient> x_;
     std::unique_ptr<ChildProcess> program_;
@@ -91,6 +100,7 @@ class VivlingsTest : public ::testing::Test {
   private:
     static std::unique_ptr<Image> deadPicture_;
     bool programMayEnd_ = false;
+    TempFile programOutput_{"vivlings-output"};
     std::vector<std::string> arguments_;
 };
 

@@ -420,15 +420,16 @@ void XClient::RequestActivate(WindowId window) const {
                      {SourceIsPager, CurrentTime, 0, 0, 0});
 }
 
-void XClient::RequestMaximize(WindowId window) const {
+void XClient::RequestMaximize(WindowId window, bool maximized) const {
     Display* const display = display_.get();
+    constexpr long Remove = 0;
     constexpr long Add = 1;
     const auto vertical =
         static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
     const auto horizontal =
         static_cast<long>(XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
     AskWindowManager(display, window, "_NET_WM_STATE",
-                     {Add, vertical, horizontal, SourceIsPager, 0});
+                     {maximized ? Add : Remove, vertical, horizontal, SourceIsPager, 0});
 }
 
 bool XClient::IsMaximized(WindowId window) const {

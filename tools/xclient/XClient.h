@@ -114,8 +114,9 @@ class XClient {
     void RequestClose(WindowId window) const;
 
     // Asks the window manager to maximize the window both ways, as its
-    // maximize button does, with a _NET_WM_STATE message to the root.
-    void RequestMaximize(WindowId window) const;
+    // maximize button does, with a _NET_WM_STATE message to the root; or,
+    // with maximized false, to restore it, as the same button does then.
+    void RequestMaximize(WindowId window, bool maximized = true) const;
 
     // Asks the window manager to make the window the active one, as a
     // click on it in a task bar does, with a _NET_ACTIVE_WINDOW message.

@@ -1,4 +1,4 @@
-#include "GroupBoxStyle.h"
+#include "CaptionOnFrameStyle.h"
 
 #include <QImage>
 #include <QPainter>
@@ -59,7 +59,13 @@ QRect CaptionOnFrameStyle::subControlRect(ComplexControl control, const QStyleOp
 }
 
 int CaptionOnFrameStyle::FrameDrop(const QStyleOptionFrame& frame, const QWidget* widget) const {
-    // Drawn once aside, over nothing: the first row with a pixel of it.
+    // What the style draws depends on the style (this object's), the font
+    // and the frame's size alone; its colors do not move it.
+    if (knownDrop_ && knownDrop_->size == frame.rect.size() &&
+        knownDrop_->font == frame.fontMetrics) {
+        return knownDrop_->drop;
+    }
+    // Drawn once aside, over nothing.
     QStyleOptionFrame aside(frame);
     aside.rect.moveTo(0, 0);
     QImage probe(aside.rect.size(), QImage::Format_ARGB32_Premultiplied);
@@ -68,9 +74,14 @@ int CaptionOnFrameStyle::FrameDrop(const QStyleOptionFrame& frame, const QWidget
         QPainter painter(&probe);
         proxy()->drawPrimitive(PE_FrameGroupBox, &aside, &painter, widget);
     }
-    for (int y = 0; y < probe.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
-        if (std::any_of(row, row + probe.width(), [](QRgb pixel) { return qAlpha(pixel) != 0; })) {
+    knownDrop_ = KnownDrop{frame.fontMetrics, frame.rect.size(), FirstDrawnRow(probe)};
+    return knownDrop_->drop;
+}
+
+int CaptionOnFrameStyle::FirstDrawnRow(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (std::any_of(row, row + image.width(), [](QRgb pixel) { return qAlpha(pixel) != 0; })) {
             return y;
         }
     }

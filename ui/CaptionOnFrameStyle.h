@@ -4,9 +4,13 @@
 // the style's own.
 #pragma once
 
+#include <QFontMetrics>
 #include <QProxyStyle>
+#include <QSize>
 #include <QString>
+#include <optional>
 
+class QImage;
 class QStyleOptionFrame;
 class QStyleOptionGroupBox;
 
@@ -29,6 +33,16 @@ class CaptionOnFrameStyle : public QProxyStyle {
     static QRect CaptionRect(const QStyleOptionGroupBox& box);
     // How far below the top of the rectangle it is given the style draws a
     // group box's frame: some (Fusion) keep room above it for a caption, and
-    // the frame is then drawn that much higher.
+    // the frame is then drawn that much higher. Found by drawing the frame
+    // aside, once for each font and size of frame it is asked for in turn.
     int FrameDrop(const QStyleOptionFrame& frame, const QWidget* widget) const;
+    static int FirstDrawnRow(const QImage& image);
+
+    // The frame drop last found, with the font and size of frame it holds for.
+    struct KnownDrop {
+        QFontMetrics font;
+        QSize size;
+        int drop = 0;
+    };
+    mutable std::optional<KnownDrop> knownDrop_;
 };
