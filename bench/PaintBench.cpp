@@ -1,11 +1,12 @@
 // Time of one PaintAll and of one PaintChanges onto a see-through image of
-// the window's size, as the window paints them.
+// the window's size, as the window paints them, and of the repaint that each
+// marks.
 //
 // The image is shown (on Qt's offscreen platform unless QT_QPA_PLATFORM says
-// otherwise) and has been drawn once, so that painting keeps its see-through
-// copy up to date and marks the image for repaint, as in the window. Between
-// two timed calls the pending repaint is carried out with the timing paused,
-// so every call marks its squares afresh.
+// otherwise) and has been drawn once, as in the window. Where a paint call is
+// timed, the repaint it marked is carried out with the timing paused, so that
+// every call marks its squares afresh; where the repaint is timed, the paint
+// call before it is paused.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -109,6 +110,42 @@ BENCHMARK(BM_PaintChanges)
     ->Arg(1000)
     ->Unit(benchmark::kMicrosecond);
 
+// Times the repaint of what `paint` marked, `paint` itself paused.
+template <typename Paint>
+void TimeRepaint(benchmark::State& state, Paint paint) {
+    PaintAll();
+    RepaintPending();
+    const std::int64_t repaintsBefore = Repaints.Count();
+    for (auto _ : state) {
+        state.PauseTiming();
+        paint();
+        state.ResumeTiming();
+        RepaintPending();
+    }
+    state.counters["repaints"] = benchmark::Counter(
+        static_cast<double>(Repaints.Count() - repaintsBefore), benchmark::Counter::kAvgIterations);
+}
+
+// The repaint of the whole field, as after a reset.
+void BM_RepaintAll(benchmark::State& state) {
+    PrepareGeneration(0);
+    TimeRepaint(state, PaintAll);
+}
+BENCHMARK(BM_RepaintAll)->Unit(benchmark::kMicrosecond);
+
+// The repaint of one generation's changes, as in a run: the rectangle that
+// holds every changed cell.
+void BM_RepaintGeneration(benchmark::State& state) {
+    PrepareGeneration(state.range(0));
+    TimeRepaint(state, PaintChanges);
+}
+BENCHMARK(BM_RepaintGeneration)
+    ->ArgName("after_generations")
+    ->Arg(0)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond);
+
 // A generation that changes nothing: an empty field stays empty.
 void BM_PaintChangesNone(benchmark::State& state) {
     FillField(FillDead);
@@ -135,7 +172,7 @@ int main(int argc, char** argv) {
     overlay.setTransparent(true);
     overlay.installEventFilter(&Repaints);
     overlay.show();
-    RepaintPending();  // the first repaint builds the see-through copy
+    RepaintPending();
     FieldCanvas = &overlay.Canvas;
 
     benchmark::RunSpecifiedBenchmarks();

@@ -2,7 +2,7 @@
 
 #include "AgeColor.h"
 #include "Field.h"
-#include "TImage.h"
+#include "TCanvas.h"
 
 TCanvas* FieldCanvas = nullptr;
 

@@ -10,51 +10,9 @@
 #include <QString>
 #include <QWidget>
 
-#include "AgeColor.h"
+#include "TCanvas.h"
 
 class QPainter;
-class TImage;
-
-struct TPen {
-    ::Color Color = 0x00000000;
-};
-
-struct TBrush {
-    ::Color Color = 0x00FFFFFF;
-};
-
-// A solid one-pixel pen that outlines and a solid brush that fills, drawing
-// colors unchanged onto the image's picture.
-class TCanvas {
-  public:
-    explicit TCanvas(TImage& image) : image_(image) {}
-
-    TPen Pen;
-    TBrush Brush;
-
-    // Outlines columns left..right-1 and rows top..bottom-1 with the pen and
-    // fills the inside with the brush; right and bottom are excluded.
-    void Rectangle(int left, int top, int right, int bottom);
-
-  private:
-    friend class MarkBatch;
-    TImage& image_;
-};
-
-// Merges the repaint marks of many drawings on a canvas into one: while a
-// batch lives, each drawing grows one pending rectangle, which is marked when
-// the batch ends, also when it ends by an error. Nothing is repainted at once
-// either way.
-class MarkBatch {
-  public:
-    explicit MarkBatch(TCanvas& canvas);
-    ~MarkBatch();
-    MarkBatch(const MarkBatch&) = delete;
-    MarkBatch& operator=(const MarkBatch&) = delete;
-
-  private:
-    TImage& image_;
-};
 
 class TImage : public QWidget {
     Q_OBJECT
@@ -67,7 +25,7 @@ class TImage : public QWidget {
 
     // The picture as painted so far. It keeps its pixels exactly, whatever
     // the screen's depth: it is converted for the screen only when drawn.
-    const QImage& Picture() const;
+    const QImage& Picture() const { return picture_; }
     void setPicture(const QImage& picture);
     const QString& PictureFile() const { return pictureFile_; }
     // Reads the picture with Qt's image reader; a file that cannot be read
@@ -80,7 +38,10 @@ class TImage : public QWidget {
     bool Transparent() const { return transparent_; }
     void setTransparent(bool transparent);
 
-    TCanvas Canvas{*this};
+    // Asks for a repaint of an area of the picture that has changed, when
+    // the window next processes its events. The canvas calls it after each
+    // drawing.
+    void MarkForRepaint(const QRect& area);
 
   signals:
     // Any mouse button pressed on the image, the second press of a double
@@ -94,55 +55,28 @@ class TImage : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    friend class TCanvas;
-    friend class MarkBatch;
-
-    // The pixels that fills write: both images have the same size and the
-    // same row length, so one offset reaches a pixel in either.
-    struct Pixels {
-        QRgb* picture = nullptr;
-        QRgb* shown = nullptr;
-        qsizetype stride = 0;  // pixels from one row to the next
-        int width = 0;
-        int height = 0;
-    };
     void TakePicture(QImage picture);
-    const Pixels& WritablePixels();
-    // Fills columns left..right-1 and rows top..bottom-1, clipped, of the
-    // picture and of its see-through copy.
-    void Fill(int left, int top, int right, int bottom, ::Color color);
-    // Fills and marks such a rectangle in the common case of a batch on a
-    // see-through image, where it lies inside the picture above its bottom
-    // row: in the see-through copy alone, which the window draws, leaving the
-    // picture behind. False, with nothing done, in any other case.
-    bool FillAndMarkInBatch(int left, int top, int right, int bottom, ::Color color);
-    // Brings the picture up to date with the see-through copy, which holds
-    // every pixel of it: a clear pixel is one of the key color.
-    void CatchUpPicture() const;
+    // The color that is left out: the picture's bottom-left pixel.
     QRgb SeeThroughKey() const;
-    void MarkForRepaint(const QRect& area);
-    // Asks Qt to repaint the area, with the device pixels that show part of it.
-    void UpdateArea(const QRect& area);
-    void GrowPendingRepaint(const QRect& area);
-    void BeginMarkBatch();
-    void EndMarkBatch();
-    void RebuildShown();
+    // The area of the picture as it is drawn see-through, key pixels clear.
+    QImage SeeThroughArea(const QRect& area) const;
+    // Draws the area of the picture see-through at a whole device pixel ratio.
+    void DrawSeeThrough(QPainter& painter, const QRect& area) const;
+    // Draws the area of the picture at a fractional device pixel ratio.
+    void DrawScaled(QPainter& painter, const QRect& area, qreal ratio) const;
     // Where a press is, in picture pixels, with the fraction it has at a
     // fractional scale factor.
     QPointF PressPosition(const QMouseEvent& event) const;
     // Reports a press at a position in picture pixels, with its fraction.
     void EmitPress(const QMouseEvent& event, QPointF at);
-    // Draws the area of the image at a fractional device pixel ratio.
-    static void DrawScaled(QPainter& painter, const QImage& image, const QRect& area, qreal ratio);
 
     QString pictureFile_;
-    mutable QImage picture_;  // the picture itself, opaque RGB
-    QImage shown_;            // what is drawn: the picture with key pixels made clear
+    // The one copy of the pixels, opaque RGB; what is drawn is derived from it
+    // at each repaint.
+    QImage picture_;
     bool transparent_ = false;
-    bool shownStale_ = true;              // the copy lacks fills of the picture
-    mutable bool pictureBehind_ = false;  // the picture lacks fills of the copy
-    int batchDepth_ = 0;
-    QRect pendingRepaint_;  // drawn in the current batch, not yet marked
-    QRgb batchKey_ = 0;     // the key when the current batch began
-    Pixels pixels_;         // empty until first written, and after a new picture
+
+  public:
+    // Draws on the picture above.
+    TCanvas Canvas{picture_, *this};
 };

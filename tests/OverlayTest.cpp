@@ -20,6 +20,18 @@ constexpr QRgb Red = 0xFFFF0000;
 constexpr QRgb Grey = 0xFF405060;
 constexpr QRgb WindowColor = 0xFFD1DFE0;
 
+// An image that keeps what its paint events asked to repaint.
+class RepaintRecording : public TImage {
+  public:
+    QRegion repainted;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        repainted += event->region();
+        TImage::paintEvent(event);
+    }
+};
+
 // A picture shaped like the photograph: grey, with a red bottom row.
 QImage Photograph(int width = 500, int height = 501) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -116,6 +128,8 @@ class OverlayTest : public QObject {
     void GenerationsPaintedOverTheFieldShowIt();
     void CopiesOfThePictureKeepTheirPixels();
     void KeyChangeAfterPaintingKeepsThePaintedCells();
+    void DrawingOnTheKeyRepaintsTheWholePicture_data();
+    void DrawingOnTheKeyRepaintsTheWholePicture();
 };
 
 void OverlayTest::RectangleExcludesRightAndBottom() {
@@ -466,6 +480,34 @@ void OverlayTest::KeyChangeAfterPaintingKeepsThePaintedCells() {
     QCOMPARE(shown.pixel(0, 500), WindowColor);
     QCOMPARE(shown.pixel(1, 500), Red);
     QCOMPARE(overlay.Picture().pixel(7, 7), Red);
+}
+
+void OverlayTest::DrawingOnTheKeyRepaintsTheWholePicture_data() {
+    QTest::addColumn<QRect>("drawn");
+    QTest::addColumn<QRect>("repainted");
+    QTest::newRow("a cell") << QRect(5, 5, 5, 5) << QRect(5, 5, 5, 5);
+    QTest::newRow("beside the key") << QRect(1, 20, 1, 1) << QRect(1, 20, 1, 1);
+    QTest::newRow("the key") << QRect(0, 20, 1, 1) << QRect(0, 0, 20, 21);
+    QTest::newRow("over the key") << QRect(-3, 18, 5, 5) << QRect(0, 0, 20, 21);
+}
+
+// What shows through anywhere depends on the bottom-left pixel: a drawing over
+// it repaints the whole picture, any other drawing only what it covers.
+void OverlayTest::DrawingOnTheKeyRepaintsTheWholePicture() {
+    QFETCH(QRect, drawn);
+    QFETCH(QRect, repainted);
+    RepaintRecording image;
+    image.resize(20, 21);
+    image.setPicture(Photograph(20, 21));
+    image.setTransparent(true);
+    image.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&image));
+    QVERIFY(QTest::qWaitFor([&] { return !image.repainted.isEmpty(); }));
+    image.repainted = QRegion();
+    image.Canvas.Pen.Color = image.Canvas.Brush.Color = 0x000000FE;
+    image.Canvas.Rectangle(drawn.left(), drawn.top(), drawn.right() + 1, drawn.bottom() + 1);
+    QVERIFY(QTest::qWaitFor([&] { return !image.repainted.isEmpty(); }));
+    QCOMPARE(image.repainted, QRegion(repainted));
 }
 
 QTEST_MAIN(OverlayTest)

@@ -6,8 +6,6 @@
 #include <QMoveEvent>
 #include <QShowEvent>
 #include <QWindow>
-#include <algorithm>
-#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 
@@ -18,6 +16,7 @@
 #include "RunLoop.h"
 #include "TApplication.h"
 #include "WindowSystem.h"
+#include "ui_Unit1.h"
 
 TForm1* Form1 = nullptr;
 
@@ -28,15 +27,14 @@ constexpr QPoint DesignedPosition(183, 38);
 
 constexpr int LastFieldPixel = FieldSize * CellPixels - 1;
 
-// The moves of a few shakes: a reset that follows another at once still
-// finds the first one's moves in flight.
-constexpr std::size_t MostMovesInFlight = 1000;
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Form1 = this;
-    setupUi(this);
+    // The generated form only builds the controls; the window keeps them.
+    Ui::TForm1 form;
+    form.setupUi(this);
+    TakeControls(form);
     TakeApplicationStyle();
     TakeReadableText();
     qApp->installEventFilter(this);  // for a change of scheme
@@ -53,6 +51,23 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         StopFlag = true;
         QCoreApplication::exit(0);
     });
+}
+
+void TForm1::TakeControls(const Ui::TForm1& form) {
+    ButtonRun = form.ButtonRun;
+    ButtonStep = form.ButtonStep;
+    ButtonStop = form.ButtonStop;
+    GroupBoxReset = form.GroupBoxReset;
+    ButtonRandom = form.ButtonRandom;
+    ButtonDead = form.ButtonDead;
+    ButtonAlive = form.ButtonAlive;
+    EditIterations = form.EditIterations;
+    TrackBar1 = form.TrackBar1;
+    Label1 = form.Label1;
+    Label2 = form.Label2;
+    ButtonReColor = form.ButtonReColor;
+    ImageBackground = form.ImageBackground;
+    ImageGOL = form.ImageGOL;
 }
 
 void TForm1::TakeApplicationStyle() {
@@ -85,69 +100,14 @@ void TForm1::TakeReadableText() {
     }
 }
 
-QPoint TForm1::Position() const {
-    // The last place asked for while it is still to come (or held), else
-    // where the window stands.
-    return askedPosition_.value_or(movesInFlight_.empty() ? pos() : movesInFlight_.back());
-}
-
-int TForm1::Left() const {
-    return Position().x();
-}
-
-int TForm1::Top() const {
-    return Position().y();
-}
-
-void TForm1::SetLeft(int left) {
-    MoveTo({left, Top()});
-}
-
-void TForm1::SetTop(int top) {
-    MoveTo({Left(), top});
-}
-
-bool TForm1::HeldInPlace() const {
-    // A window manager takes a move of a maximized window for the end of
-    // its maximized state; the window keeps its place and its state instead.
-    return (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0 ||
-           !ProgramPlacesWindows();
-}
-
-void TForm1::MoveTo(QPoint position) {
-    if (HeldInPlace()) {
-        askedPosition_ = position;
-        return;
-    }
-    askedPosition_.reset();
-    moving_ = true;
-    move(position);
-    moving_ = false;
-    movesInFlight_.push_back(position);
-    // A manager that answers no move at all: the oldest are given up.
-    if (movesInFlight_.size() > MostMovesInFlight) {
-        movesInFlight_.pop_front();
-    }
-    FlushWindowSystem();
-}
-
 void TForm1::moveEvent(QMoveEvent* event) {
-    // Reports come in the order the moves were asked for: one of a move in
-    // flight settles it and every earlier one. Any other report is the window
-    // system's own move, after which nothing asked earlier is still coming.
-    if (!moving_) {
-        const auto reported = std::find(movesInFlight_.begin(), movesInFlight_.end(), pos());
-        movesInFlight_.erase(movesInFlight_.begin(),
-                             reported == movesInFlight_.end() ? reported : std::next(reported));
-    }
+    place_.Moved();
     QWidget::moveEvent(event);
 }
 
 void TForm1::changeEvent(QEvent* event) {
-    // A position asked for while the window was held is not where it stands
-    // once it is restored.
     if (event->type() == QEvent::WindowStateChange) {
-        askedPosition_.reset();
+        place_.StateChanged();
     }
     // A new application style reaches the window, not the group box, which
     // keeps a style of its own.

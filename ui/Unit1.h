@@ -2,31 +2,48 @@
 // give them their meaning.
 #pragma once
 
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 #include <QWidget>
-#include <deque>
-#include <optional>
 
-#include "ui_Unit1.h"
+#include "TImage.h"
+#include "WindowPlace.h"
 
-class TForm1 : public QWidget, public Ui::TForm1 {
+namespace Ui {
+class TForm1;
+}
+
+class TForm1 : public QWidget {
     Q_OBJECT
 
   public:
     explicit TForm1(QWidget* parent = nullptr);
 
-    // The screen position of the window's outer top-left corner. A set moves
-    // the window at once and hands the move to the window system before it
-    // returns; on a minimized window it changes where the window is restored.
-    // Where the window system holds the window in place (maximized, full
-    // screen, or on Wayland, which places every window itself), a set is
-    // recorded and leaves the window alone, and a read gives the last set.
-    // While a window manager has still to report moves asked for, a read
-    // gives the last one asked. Under a tiling manager, which makes none of
-    // them, a read gives the last one asked, where every reset's moves end.
-    int Left() const;
-    int Top() const;
-    void SetLeft(int left);
-    void SetTop(int top);
+    // The controls, built from the Designer form and owned by the window.
+    QPushButton* ButtonRun = nullptr;
+    QPushButton* ButtonStep = nullptr;
+    QPushButton* ButtonStop = nullptr;
+    QGroupBox* GroupBoxReset = nullptr;
+    QPushButton* ButtonRandom = nullptr;
+    QPushButton* ButtonDead = nullptr;
+    QPushButton* ButtonAlive = nullptr;
+    QLineEdit* EditIterations = nullptr;
+    QSlider* TrackBar1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QPushButton* ButtonReColor = nullptr;
+    TImage* ImageBackground = nullptr;
+    TImage* ImageGOL = nullptr;
+
+    // The screen position of the window's outer top-left corner, as
+    // WindowPlace keeps it.
+    int Left() const { return place_.Position().x(); }
+    int Top() const { return place_.Position().y(); }
+    void SetLeft(int left) { place_.MoveTo({left, Top()}); }
+    void SetTop(int top) { place_.MoveTo({Left(), top}); }
 
   public slots:
     void FormCreate();
@@ -49,29 +66,15 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void TakeControls(const Ui::TForm1& form);
     // The application's style for the controls, the Reset group box's
     // caption on its frame included; again when the application's changes.
     void TakeApplicationStyle();
     // Text drawn straight on the window's color in a color that reads there.
     void TakeReadableText();
-    QPoint Position() const;
-    bool HeldInPlace() const;
-    void MoveTo(QPoint position);
 
+    WindowPlace place_{*this};
     bool shownBefore_ = false;
-    std::optional<QPoint> askedPosition_;  // set while the window is held in place
-    // Positions handed to the window system that it has not yet reported the
-    // window at, oldest first. A window manager reports moves some time
-    // after they were asked for; until it reports the last one, what it
-    // reports is an earlier place, not where the window is going.
-    // A tiling manager makes none of them: it answers each with a synthetic
-    // ConfigureNotify of the place it keeps the window at, and as that place
-    // does not change, Qt reports no move at all. So at most
-    // MostMovesInFlight are kept, the oldest given up; each reset's moves
-    // end where they began, so the last one asked for stays the last one
-    // kept.
-    std::deque<QPoint> movesInFlight_;
-    bool moving_ = false;  // inside the program's own move()
 };
 
 // The one main window, set before the window's constructor runs.

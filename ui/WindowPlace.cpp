@@ -1,0 +1,69 @@
+#include "WindowPlace.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+
+#include "WindowSystem.h"
+
+namespace {
+
+// The moves of a few shakes: a reset that follows another at once still finds
+// the first one's moves in flight. A tiling manager makes none of them: it
+// answers each with a synthetic ConfigureNotify of the place it keeps the
+// window at, and as that place does not change, Qt reports no move at all.
+// So the oldest are given up past this many; each shake's moves end where
+// they began, so the last one asked for stays the last one kept.
+constexpr std::size_t MostMovesInFlight = 1000;
+
+}  // namespace
+
+QPoint WindowPlace::Position() const {
+    // The last place asked for while it is still to come (or held), else
+    // where the window stands.
+    return askedPosition_.value_or(movesInFlight_.empty() ? window_.pos() : movesInFlight_.back());
+}
+
+bool WindowPlace::HeldInPlace() const {
+    // A window manager takes a move of a maximized window for the end of its
+    // maximized state; the window keeps its place and its state instead.
+    return (window_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0 ||
+           !ProgramPlacesWindows();
+}
+
+void WindowPlace::MoveTo(QPoint position) {
+    if (HeldInPlace()) {
+        askedPosition_ = position;
+        return;
+    }
+    askedPosition_.reset();
+    moving_ = true;
+    window_.move(position);
+    moving_ = false;
+    movesInFlight_.push_back(position);
+    if (movesInFlight_.size() > MostMovesInFlight) {
+        movesInFlight_.pop_front();
+    }
+    FlushWindowSystem();
+}
+
+void WindowPlace::Moved() {
+    // Qt reports the program's own move at once, before the window system
+    // has seen it: that is no answer from the window system.
+    if (moving_) {
+        return;
+    }
+    // Reports come in the order the moves were asked for: one of a move in
+    // flight settles it and every earlier one. Any other report is the window
+    // system's own move, after which nothing asked earlier is still coming.
+    const auto reported = std::find(movesInFlight_.begin(), movesInFlight_.end(), window_.pos());
+    movesInFlight_.erase(movesInFlight_.begin(),
+                         reported == movesInFlight_.end() ? reported : std::next(reported));
+}
+
+void WindowPlace::StateChanged() {
+    // A position asked for while the window was held is not where it stands
+    // once it is restored.
+    askedPosition_.reset();
+}
