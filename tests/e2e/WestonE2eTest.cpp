@@ -112,11 +112,12 @@ class Weston {
     std::unique_ptr<ChildProcess> process_;
 };
 
-std::unique_ptr<ChildProcess> StartVivlings(const std::vector<std::string>& environment) {
+std::unique_ptr<ChildProcess> StartVivlings(const std::vector<std::string>& environment,
+                                            ServerLoss loss = ServerLoss::Kept) {
     SpawnOptions options;
     options.arguments = {VIVLINGS_BINARY};
     std::vector<std::string> added = environment;
-    added.push_back(LeakSanitizerOptions());
+    added.push_back(LeakSanitizerOptions(loss));
     options.environment = EnvironmentWith(added, {"WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM"});
     return std::make_unique<ChildProcess>(options);
 }
@@ -182,7 +183,9 @@ int CountColor(const QImage& picture, Rgb color) {
 
 TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
     Weston weston({"--backend=headless-backend.so"}, "", false);
-    const auto program = StartVivlings(weston.ClientEnvironment());
+    // The compositor is taken away at the end. (With Qt 6.4 the program then
+    // ends without LeakSanitizer's check: a leak goes unseen here.)
+    const auto program = StartVivlings(weston.ClientEnvironment(), ServerLoss::Taken);
 
     // The window's plain colour covers some 100,000 pixels of it beside the
     // field and the controls; weston's own desktop has none of it.
