@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Fresh minimal Debian roots for the heavy suites (tests/package/run,
-# tests/debian13/run), sourced by them. A root is made once per suite with
+# tests/debian13/run, tests/forky/run), sourced by them. A root is made once per suite with
 # debootstrap from the package source this machine's apt uses, kept as a
 # tarball in the cache, and extracted anew for every run. Everything mounted
 # for a root happens in a mount namespace of the script's own, so nothing of
@@ -78,8 +78,13 @@ debian_base_root() {
         mirror=$(debian_mirror "$suite") || return 1
         mkdir -p "$debian_root_cache"
         work=$(mktemp -d "$debian_root_cache/base.XXXXXX")
+        # A debootstrap older than the release has no script for it; a
+        # release to come is made the way Debian's unstable one is.
+        local script=/usr/share/debootstrap/scripts/$suite
+        [ -e "$script" ] || script=/usr/share/debootstrap/scripts/sid
         echo "making a minimal $suite root from $mirror" >&2
-        http_proxy=$debian_root_proxy debootstrap --variant=minbase "$suite" "$work/root" "$mirror" >&2
+        http_proxy=$debian_root_proxy debootstrap --variant=minbase "$suite" "$work/root" "$mirror" \
+            "$script" >&2
         tar -C "$work/root" -cf "$work/base.tar" .
         mv "$work/base.tar" "$tarball"
         rm -rf "$work"
@@ -116,6 +121,12 @@ enter_debian_root() {
     mkdir -p "$root" "$archives"
     tar -C "$root" -xf "$tarball"
     cp /etc/resolv.conf "$root/etc/resolv.conf"
+    # The package source may be a dated copy of Debian's archive. The Release
+    # file of testing (and unstable) carries a Valid-Until a week after it was
+    # made, after which apt refuses the whole source; a stable release's has
+    # none, so this changes nothing there. The signatures are checked all
+    # the same.
+    echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99dated-package-source"
     mount -t proc proc "$root/proc"
     mount --rbind /dev "$root/dev"
     mount -t tmpfs tmpfs "$root/dev/shm"
@@ -133,3 +144,100 @@ in_debian_root() {
 # apt's options in a root: the proxy this machine's apt uses, if any.
 # shellcheck disable=SC2034 # read by the scripts that source this file
 debian_root_apt_options=(-q -o Acquire::http::Proxy="${debian_root_proxy:-DIRECT}")
+
+# The proof of the project on a fresh SUITE root, shared by the scripts named
+# after a release (tests/debian13/run, tests/forky/run): copies the source
+# into the root, installs there what building and every test need
+# (tools/ensure-packages), runs the caller's tests_in_root, builds the Debian
+# package in /src/build and checks it with lintian, desktop-file-validate and
+# appstreamcli as SUITE has them, and keeps it in BUILD_DIR/NAME. Every stage
+# prints its time. tests_in_root runs the tests through in_src and returns
+# non-zero when one failed; the package is built and checked all the same, so
+# that one run tells both. Call it as root, from the top of the source, with
+# the script's own arguments after the first three; it runs the script again in
+# a mount namespace of its own and ends it with the proof's result.
+prove_on_debian() {
+    local suite=$1 name=$2 build
+    build=$(realpath -m "${3:-build}")
+    shift 2
+    local root=$build/$name-root
+    local archives=$debian_root_cache/apt-archives-$suite
+
+    if [ -z "${VIVLINGS_PRIVATE_MOUNTS:-}" ]; then
+        tools/ensure-packages --run debootstrap
+        remove_debian_root "$root"
+        local status=0
+        in_private_mounts "$0" "$@" || status=$?
+        remove_debian_root "$root"
+        exit $status
+    fi
+
+    started=$SECONDS
+    stage_name=
+    stage "1. a fresh $suite root"
+    enter_debian_root "$suite" "$root" "$archives"
+    # The source as it is here, without builds and the repository's history;
+    # the packages' dates come from the last commit all the same.
+    source_date=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || true)}
+    proof_root=$root
+    mkdir -p "$root/src"
+    tar -c --exclude='./build*' --exclude=./.git --exclude="./$(realpath -m --relative-to=. "$root")" \
+        -f - . | tar -x -C "$root/src" -f -
+
+    stage "2. the packages for building and testing, with tools/ensure-packages"
+    in_debian_root "$root" apt-get "${debian_root_apt_options[@]}" update
+    in_debian_root "$root" apt-get "${debian_root_apt_options[@]}" install -y --no-install-recommends \
+        lintian desktop-file-utils appstream
+    in_src tools/ensure-packages
+    # shellcheck disable=SC2016 # expanded in the root
+    in_src sh -c '. /etc/os-release && echo "== $PRETTY_NAME: Qt $(dpkg-query -W -f "\${Version}" qt6-base-dev)," \
+        "$(gcc --version | head -n 1), $(cmake --version | head -n 1)"'
+
+    local tests_passed=true
+    tests_in_root || tests_passed=false
+    # The tests that passed only when run again alone (tools/run-tests keeps
+    # them in /reruns of the root), named again at the end and handed on to a
+    # caller that keeps a record (.ci/run).
+    local reruns=$build/$name-reruns
+    : >"$reruns"
+    [ ! -f "$root/reruns" ] || sed "s|^|$suite: |" "$root/reruns" >"$reruns"
+    [ -z "${VIVLINGS_RERUN_RECORD:-}" ] || cat "$reruns" >>"$VIVLINGS_RERUN_RECORD"
+
+    stage "the Debian package and its checks"
+    in_src cmake --build build --target package
+    # shellcheck disable=SC2016 # expanded in the root
+    in_src sh -c '
+        set -e
+        deb=$(ls build/vivlings_*.deb)
+        lintian --version
+        lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$deb"
+        mkdir -p build/contents
+        dpkg-deb -x "$deb" build/contents
+        desktop-file-validate build/contents/usr/share/applications/*.desktop
+        appstreamcli validate --no-net build/contents/usr/share/metainfo/*.metainfo.xml'
+    mkdir -p "$build/$name"
+    cp "$root"/src/build/vivlings_*.deb "$build/$name/"
+
+    stage ""
+    if ! $tests_passed; then
+        echo "$0: tests failed on $suite (above); the package was built: $(ls "$build/$name")" >&2
+        exit 1
+    fi
+    echo "== proven on $suite: $(ls "$build/$name")"
+    tools/tell-reruns "$0" "$reruns"
+}
+
+# Ends the stage before with its time, and starts the next one.
+stage() {
+    [ -z "$stage_name" ] ||
+        echo "== $stage_name: $((SECONDS - stage_started)) s ($((SECONDS - started)) s in all)"
+    stage_name=$1
+    stage_started=$SECONDS
+    [ -z "$stage_name" ] || echo "== $stage_name"
+}
+
+# Runs a command in the proof's root, in its copy of the source.
+in_src() {
+    in_debian_root "$proof_root" sh -c 'cd /src && exec "$@"' sh \
+        env ${source_date:+SOURCE_DATE_EPOCH=$source_date} VIVLINGS_RERUN_RECORD=/reruns "$@"
+}

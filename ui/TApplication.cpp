@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Accessibility.h"
+#include "DisplayLoss.h"
 #include "Resources.h"
 #include "Unit1.h"
 #include "WindowSystem.h"
@@ -57,8 +58,12 @@ int TApplication::Run(const std::function<void()>& startUp) {
 }
 
 int RunVivlings(int& argc, char** argv) {
-    if (const auto unreachable = ChooseWindowSystem()) {
-        std::cerr << "vivlings: " << *unreachable << '\n';
+    IgnoreBrokenPipes();
+    // Lives until the application object has gone: it is made before that
+    // object and ends after it.
+    const DisplayCheck display;
+    if (!display) {
+        std::cerr << "vivlings: " << display.Failure() << '\n';
         return 1;
     }
     // The program takes no command line: Qt sees the program's name alone, so
@@ -66,10 +71,13 @@ int RunVivlings(int& argc, char** argv) {
     // ...) takes effect. Its environment variables still apply.
     int programNameOnly = argc > 0 ? 1 : 0;
     TApplication application(programNameOnly, argv);
-    EndDisplayCheck();
+    WatchDisplayConnection();
     std::unique_ptr<TForm1> window;
-    return application.Run([&window] {
+    const int result = application.Run([&window] {
         window = std::make_unique<TForm1>();
         window->show();  // runs FormShow before the window is on the screen
     });
+    // Some versions of Qt end the event loop when the display goes away.
+    EndIfDisplayLost();
+    return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 
 class QWidget;
@@ -16,21 +16,35 @@ class QWidget;
 // that must be seen at once is flushed through here.
 void FlushWindowSystem();
 
-// Where a Wayland session also offers X and its server answers, asks Qt for
-// X, on which a program may place and move its own window, and says so.
-// Call before the application object exists.
-bool PreferX11();
+// Finds, before the application object exists, the window system that Qt
+// will use and checks that its server answers there: Qt itself aborts when it
+// finds no display. Where a Wayland session also offers X through XWayland
+// and the user asked Qt for no platform, it asks Qt for X, on which a program
+// may place and move its own window.
+//
+// Make it before the application object and keep it until that object has
+// connected to the display: an X server whose last client leaves resets
+// itself and turns new clients away while it does, so the check's connection
+// stays open as long as the check lives.
+class DisplayCheck {
+  public:
+    DisplayCheck();
+    ~DisplayCheck();
+    DisplayCheck(const DisplayCheck&) = delete;
+    DisplayCheck& operator=(const DisplayCheck&) = delete;
 
-// Chooses the window system as PreferX11 does and checks that a server of a
-// window system Qt will try answers there. Returns nothing when one does, or
-// when Qt is asked for a platform that needs no server (offscreen, say);
-// otherwise the line that says what was tried. Call before the application
-// object exists: Qt itself aborts when it finds no display.
-std::optional<std::string> ChooseWindowSystem();
+    // Whether a server answers, or Qt is asked for a platform that needs none
+    // (offscreen, say) or that it judges alone.
+    explicit operator bool() const { return failure_.empty(); }
 
-// Closes the connection the check above kept open. Call once the application
-// object has connected to the display itself.
-void EndDisplayCheck();
+    // When none answers: the line that says what was tried and why it failed.
+    const std::string& Failure() const { return failure_; }
+
+  private:
+    struct Connection;
+    std::unique_ptr<Connection> connection_;
+    std::string failure_;
+};
 
 // Whether the window system lets a program place its own top-level window:
 // X does; Wayland leaves that to the compositor.

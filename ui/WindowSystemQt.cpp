@@ -5,14 +5,11 @@
 
 void FlushWindowSystem() {}  // Qt sends what it has buffered when it next processes events
 
-bool PreferX11() {
-    return false;
-}
+struct DisplayCheck::Connection {};
 
-std::optional<std::string> ChooseWindowSystem() {
-    return std::nullopt;  // Qt ends the program with its own message when its platform fails
-}
+// Qt ends the program with its own message when its platform fails.
+DisplayCheck::DisplayCheck() = default;
 
-void EndDisplayCheck() {}
+DisplayCheck::~DisplayCheck() = default;
 
 void OnDestroyedFromOutside(QWidget&, std::function<void()>) {}

@@ -2,8 +2,6 @@
 // library.
 #include "WindowSystem.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <wayland-client.h>
 #include <xcb/xcb.h>
 #include <QAbstractNativeEventFilter>
@@ -11,10 +9,13 @@
 #include <QGuiApplication>
 #include <QWidget>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "StandardErrorCapture.h"
 
 namespace {
 
@@ -22,127 +23,70 @@ struct XDisconnect {
     void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
 };
 
-// The connection that found the X server answering. An X server with no
-// client left resets itself and turns new clients away while it does, so the
-// check's connection stays open until Qt has made its own.
-std::unique_ptr<xcb_connection_t, XDisconnect> XServerCheck;
-
-// What an X server that answered gave as its reason to turn the check away
-// (no authorization, say); empty when none answered.
-std::string XServerRefusal;
-
-// Takes what the process writes to its standard error while it lives, and
-// hands it over instead. The X and Wayland client libraries write their own
-// lines there when a connection fails; the program says in its one line what
-// happened. A pipe that fills up loses the rest rather than blocking.
-class StandardErrorCapture {
-  public:
-    StandardErrorCapture() {
-        std::fflush(stderr);
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-            return;
-        }
-        reader_ = ends[0];
-        saved_ = dup(STDERR_FILENO);
-        if (saved_ < 0 || dup2(ends[1], STDERR_FILENO) < 0) {
-            Restore();
-        }
-        close(ends[1]);
+// The text without the line ends around it.
+std::string WithoutLineEnds(const std::string& text) {
+    const auto first = text.find_first_not_of("\r\n");
+    if (first == std::string::npos) {
+        return {};
     }
-    ~StandardErrorCapture() {
-        Restore();
-        if (reader_ >= 0) {
-            close(reader_);
-        }
-    }
-    StandardErrorCapture(const StandardErrorCapture&) = delete;
-    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
-
-    // What was written so far, without the line ends around it; the
-    // capture ends here.
-    std::string Taken() {
-        Restore();
-        std::string text;
-        char buffer[512];
-        for (ssize_t size; reader_ >= 0 && (size = read(reader_, buffer, sizeof buffer)) > 0;) {
-            text.append(buffer, static_cast<std::size_t>(size));
-        }
-        const auto first = text.find_first_not_of("\r\n");
-        const auto last = text.find_last_not_of("\r\n");
-        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    }
-
-  private:
-    void Restore() {
-        if (saved_ >= 0) {
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
-            saved_ = -1;
-        }
-    }
-
-    int reader_ = -1;
-    int saved_ = -1;
-};
-
-bool XServerAnswers() {
-    if (XServerCheck) {
-        return true;
-    }
-    // libxcb writes the reason of a server that turns it away to the
-    // standard error itself.
-    StandardErrorCapture libxcbOutput;
-    std::unique_ptr<xcb_connection_t, XDisconnect> connection(xcb_connect(nullptr, nullptr));
-    if (xcb_connection_has_error(connection.get()) != 0) {
-        XServerRefusal = libxcbOutput.Taken();
-        return false;
-    }
-    XServerCheck = std::move(connection);
-    return true;
+    const auto last = text.find_last_not_of("\r\n");
+    return text.substr(first, last - first + 1);
 }
 
-bool WaylandCompositorAnswers() {
-    // A socket handed over by the compositor can be connected only once:
-    // it is left to Qt untried.
-    if (qEnvironmentVariableIsSet("WAYLAND_SOCKET")) {
-        return true;
-    }
-    // libwayland writes its own line when XDG_RUNTIME_DIR is missing.
-    StandardErrorCapture libwaylandOutput;
-    wl_display* const display = wl_display_connect(nullptr);
-    if (display == nullptr) {
-        return false;
-    }
-    wl_display_disconnect(display);
-    return true;
+// What libwayland wrote of its own, quoted, for the end of the program's line.
+std::string LibwaylandSaid(const std::string& text) {
+    const std::string said = WithoutLineEnds(text);
+    return said.empty() ? said : " (libwayland: \"" + said + "\")";
 }
 
-std::string XServerMissing() {
+// Why no Wayland compositor could be reached, told from the error of the
+// connection and what libwayland wrote. libwayland leaves its connect()'s
+// error in errno: no socket there, a socket that nothing listens on (its
+// compositor ended without removing it), or one this user may not open.
+std::string WaylandCompositorMissing(int error, const std::string& libwaylandOutput) {
+    const QByteArray named = qgetenv("WAYLAND_DISPLAY");
+    // where a Wayland client looks when nothing is named
+    const std::string name = named.isEmpty() ? "wayland-0" : named.toStdString();
+    const std::string variable =
+        named.isEmpty() ? " (WAYLAND_DISPLAY is not set)" : " (WAYLAND_DISPLAY)";
+    const std::string notThere = "no Wayland compositor answers on \"" + name + "\"" + variable;
+    // A name that is not a path is looked up in XDG_RUNTIME_DIR.
+    const bool path = name.front() == '/';
+    const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+    if (!path && runtimeDir.isEmpty()) {
+        return notThere + "; XDG_RUNTIME_DIR is not set" + LibwaylandSaid(libwaylandOutput);
+    }
+    const std::string socket = "the Wayland socket \"" +
+                               (path ? name : runtimeDir.toStdString() + "/" + name) + "\"" +
+                               variable;
+    std::string missing;
+    switch (error) {
+        case ENOENT:
+            missing = notThere;
+            break;
+        case ECONNREFUSED:
+            missing = socket + " refused the connection: no compositor listens on it";
+            break;
+        case EACCES:
+        case EPERM:
+            missing = socket + " may not be opened by this user";
+            break;
+        default:
+            missing = socket + " cannot be connected to: " + std::strerror(error);
+    }
+    return missing + LibwaylandSaid(libwaylandOutput);
+}
+
+std::string XServerMissing(const std::string& refusal) {
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty()) {
         return "no X display is named (DISPLAY is not set)";
     }
-    if (!XServerRefusal.empty()) {
+    if (!refusal.empty()) {
         return "the X server on display \"" + display.toStdString() +
-               "\" (DISPLAY) refused the connection: " + XServerRefusal;
+               "\" (DISPLAY) refused the connection: " + refusal;
     }
     return "no X server answers on display \"" + display.toStdString() + "\" (DISPLAY)";
-}
-
-std::string WaylandCompositorMissing() {
-    const QByteArray display = qgetenv("WAYLAND_DISPLAY");
-    if (display.isEmpty()) {
-        // where a Wayland client looks when nothing is named
-        return "no Wayland compositor answers on \"wayland-0\" (WAYLAND_DISPLAY is not set)";
-    }
-    std::string missing =
-        "no Wayland compositor answers on \"" + display.toStdString() + "\" (WAYLAND_DISPLAY)";
-    // A name that is not a path is looked up in XDG_RUNTIME_DIR.
-    if (!display.startsWith('/') && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        missing += "; XDG_RUNTIME_DIR is not set";
-    }
-    return missing;
 }
 
 // The platforms that Qt tries, in its order: the ones QT_QPA_PLATFORM lists,
@@ -201,49 +145,109 @@ void FlushWindowSystem() {
     }
 }
 
-bool PreferX11() {
-    const bool waylandSession = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-    const bool xwayland = qEnvironmentVariableIsSet("DISPLAY");
-    if (waylandSession && xwayland && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") &&
-        XServerAnswers()) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        return true;
-    }
-    return false;
-}
-
-std::optional<std::string> ChooseWindowSystem() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("DISPLAY")) {
-        return "no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    }
-    if (PreferX11()) {
-        return std::nullopt;
-    }
-    std::string missing;
-    for (const QByteArray& platform : PlatformsTried()) {
-        std::string reason;
-        if (platform == "xcb") {
-            if (XServerAnswers()) {
-                return std::nullopt;
+// The X connection the check keeps open, and what it found of each server.
+// The check runs before the application object exists, while the process has
+// one thread, which the capture of the libraries' own lines needs.
+struct DisplayCheck::Connection {
+    // Whether an X server answers on DISPLAY. The first answer is kept: so is
+    // the connection that found the server answering, and the reason of a
+    // server that turned it away (no authorization, say).
+    bool XServerAnswers() {
+        if (!xTried) {
+            xTried = true;
+            // libxcb writes the reason of a server that turns it away to the
+            // standard error itself.
+            StandardErrorCapture libxcbOutput;
+            std::unique_ptr<xcb_connection_t, XDisconnect> connection(
+                xcb_connect(nullptr, nullptr));
+            if (xcb_connection_has_error(connection.get()) == 0) {
+                x = std::move(connection);
+            } else {
+                xRefusal = WithoutLineEnds(libxcbOutput.Taken());
             }
-            reason = XServerMissing();
-        } else if (platform.startsWith("wayland")) {
-            if (WaylandCompositorAnswers()) {
-                return std::nullopt;
-            }
-            reason = WaylandCompositorMissing();
-        } else {
-            return std::nullopt;  // a platform without a server, or one Qt judges alone
         }
-        missing += (missing.empty() ? "" : "; ") + reason;
+        return x != nullptr;
     }
-    return "cannot open its window: " + missing;
+
+    // Where a Wayland session also offers X (XWayland, DISPLAY beside
+    // WAYLAND_DISPLAY) and the user asked Qt for no platform of their own,
+    // asks Qt for X when its server answers.
+    bool PreferX11() {
+        const bool waylandSession = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+        const bool xwayland = qEnvironmentVariableIsSet("DISPLAY");
+        if (waylandSession && xwayland && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") &&
+            XServerAnswers()) {
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            return true;
+        }
+        return false;
+    }
+
+    // Why no X server can be used; nothing when one answers.
+    std::optional<std::string> XServerFailure() {
+        if (XServerAnswers()) {
+            return std::nullopt;
+        }
+        return XServerMissing(xRefusal);
+    }
+
+    // Why no Wayland compositor can be reached; nothing when one answers.
+    static std::optional<std::string> WaylandCompositorFailure() {
+        // A socket handed over by the compositor can be connected only once:
+        // it is left to Qt untried.
+        if (qEnvironmentVariableIsSet("WAYLAND_SOCKET")) {
+            return std::nullopt;
+        }
+        // libwayland writes its own line when XDG_RUNTIME_DIR is missing.
+        StandardErrorCapture libwaylandOutput;
+        errno = 0;
+        wl_display* const display = wl_display_connect(nullptr);
+        const int error = errno;
+        if (display != nullptr) {
+            wl_display_disconnect(display);
+            return std::nullopt;
+        }
+        return WaylandCompositorMissing(error, libwaylandOutput.Taken());
+    }
+
+    // The line that says what was tried; empty when a server answers.
+    std::string Check() {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+            qEnvironmentVariableIsEmpty("DISPLAY")) {
+            return "no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        }
+        if (PreferX11()) {
+            return {};
+        }
+        std::string missing;
+        for (const QByteArray& platform : PlatformsTried()) {
+            std::optional<std::string> failure;
+            if (platform == "xcb") {
+                failure = XServerFailure();
+            } else if (platform.startsWith("wayland")) {
+                failure = WaylandCompositorFailure();
+            } else {
+                return {};  // a platform without a server, or one Qt judges alone
+            }
+            if (!failure) {
+                return {};
+            }
+            missing += (missing.empty() ? "" : "; ") + *failure;
+        }
+        return "cannot open its window: " + missing;
+    }
+
+    std::unique_ptr<xcb_connection_t, XDisconnect> x;
+    bool xTried = false;
+    std::string xRefusal;
+};
+
+DisplayCheck::DisplayCheck() : connection_(std::make_unique<Connection>()) {
+    failure_ = connection_->Check();
 }
 
-void EndDisplayCheck() {
-    XServerCheck.reset();
-}
+DisplayCheck::~DisplayCheck() = default;
 
 void OnDestroyedFromOutside(QWidget& window, std::function<void()> destroyed) {
     new DestroyWatch(window, std::move(destroyed));  // owned by the window

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -187,6 +188,21 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& added,
     }
     result.insert(result.end(), added.begin(), added.end());
     return result;
+}
+
+ScopedVariable::ScopedVariable(const std::string& name, const std::string& value) : name_(name) {
+    if (const char* former = std::getenv(name.c_str()); former != nullptr) {
+        former_ = former;
+    }
+    setenv(name.c_str(), value.c_str(), 1);
+}
+
+ScopedVariable::~ScopedVariable() {
+    if (former_) {
+        setenv(name_.c_str(), former_->c_str(), 1);
+    } else {
+        unsetenv(name_.c_str());
+    }
 }
 
 }  // namespace e2e

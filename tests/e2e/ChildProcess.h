@@ -73,4 +73,18 @@ class ChildProcess {
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& added,
                                          const std::vector<std::string>& removed);
 
+// Sets a variable of our own environment, for the libraries this process
+// uses, and gives it back its former value, or none, when it goes away.
+class ScopedVariable {
+  public:
+    ScopedVariable(const std::string& name, const std::string& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    std::string name_;
+    std::optional<std::string> former_;
+};
+
 }  // namespace e2e

@@ -1,8 +1,11 @@
 // The program started where it can open no window: it says in one line what
-// it tried to reach and ends with exit code 1, instead of aborting. Nothing
-// else is printed, not even what the X and Wayland client libraries would
-// print of their own.
+// it tried to reach and why that failed, and ends with exit code 1, instead
+// of aborting. Nothing else is printed: what the X and Wayland client
+// libraries print of their own is said within that line.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,12 +13,15 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "Poll.h"
 #include "TempFile.h"
+#include "UniqueFd.h"
 #include "VivlingsFixture.h"
 #include "XvfbServer.h"
 
@@ -51,16 +57,65 @@ void WriteCookieFile(const std::string& path) {
 // A Wayland display name under which no compositor listens.
 const std::string UnservedWaylandDisplay = "vivlings-no-compositor-" + std::to_string(getpid());
 
+// A Unix socket file in /tmp that nothing listens on, as a compositor that
+// ended without removing its socket leaves; removed with its owner.
+class DeadSocket {
+  public:
+    DeadSocket(const std::string& name, mode_t mode) : path_("/tmp/" + name) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        path_.copy(address.sun_path, sizeof address.sun_path - 1);
+        const UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        unlink(path_.c_str());
+        if (!socket.Valid() ||
+            bind(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            chmod(path_.c_str(), mode) != 0) {
+            throw std::runtime_error("cannot make the socket " + path_);
+        }
+    }
+    ~DeadSocket() { unlink(path_.c_str()); }
+    DeadSocket(const DeadSocket&) = delete;
+    DeadSocket& operator=(const DeadSocket&) = delete;
+
+  private:
+    std::string path_;
+};
+
+// What waits for the program where it looks for a display.
+enum class Waiting {
+    Nothing,
+    // An X server that answers but lets in only the clients that bring its
+    // cookie, which the program is not given. DISPLAY names it.
+    RefusingXServer,
+    // A Wayland socket that nothing listens on.
+    DeadWaylandSocket,
+    // A Wayland socket that the program may not open: no one has any
+    // permission on it.
+    ClosedWaylandSocket,
+};
+
+const std::string DeadSocketName = "vivlings-dead-socket-" + std::to_string(getpid());
+const std::string ClosedSocketPath = "/tmp/vivlings-closed-socket-" + std::to_string(getpid());
+
+// The X server's own reason for turning away a client without a cookie.
+const std::string NoAuthorization =
+    "Authorization required, but no authorization protocol specified";
+
+// A regular expression that matches the text and nothing else.
+std::string Exactly(const std::string& text) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
+}
+
 struct NoDisplayCase {
     const char* name;
     std::vector<std::string> set;
     std::vector<std::string> unset;
-    // What the line names as tried; empty strings are not looked for.
-    std::string mentions;
-    std::string alsoMentions;
-    // DISPLAY names an X server that answers but turns the program away:
-    // it lets in only the clients that bring its cookie.
-    bool refusingXServer = false;
+    // The whole line after "vivlings: ", as a regular expression: "$DISPLAY"
+    // stands for the refusing X server's display, and what libwayland says in
+    // its own words is matched by its start.
+    std::string line;
+    Waiting waiting = Waiting::Nothing;
 };
 
 void PrintTo(const NoDisplayCase& c, std::ostream* out) {
@@ -84,12 +139,32 @@ TEST_P(NoDisplayTest, SaysWhatItTriedInOneLineAndExitsWithOne) {
     const TempFile cookies("vivlings-server-auth");
     const TempFile noCookies("vivlings-xauthority");
     std::unique_ptr<XvfbServer> server;
-    if (c.refusingXServer) {
-        WriteCookieFile(cookies.Path());
-        server = std::make_unique<XvfbServer>("640x480x24",
-                                              std::vector<std::string>{"-auth", cookies.Path()});
-        set.push_back("DISPLAY=" + server->DisplayName());
-        set.push_back("XAUTHORITY=" + noCookies.Path());
+    std::unique_ptr<DeadSocket> socket;
+    std::string line = c.line;
+    switch (c.waiting) {
+        case Waiting::Nothing:
+            break;
+        case Waiting::RefusingXServer:
+            WriteCookieFile(cookies.Path());
+            server = std::make_unique<XvfbServer>(
+                "640x480x24", std::vector<std::string>{"-auth", cookies.Path()});
+            set.push_back("DISPLAY=" + server->DisplayName());
+            set.push_back("XAUTHORITY=" + noCookies.Path());
+            line = std::regex_replace(line, std::regex(R"(\\\$DISPLAY)"), server->DisplayName());
+            break;
+        case Waiting::DeadWaylandSocket:
+            socket = std::make_unique<DeadSocket>(DeadSocketName, 0777);
+            break;
+        case Waiting::ClosedWaylandSocket:
+            socket = std::make_unique<DeadSocket>(ClosedSocketPath.substr(5), 0);
+            // root may open any file: started without that power, it is
+            // turned away as another user would be.
+            if (geteuid() == 0) {
+                options.arguments = {"/usr/bin/setpriv",
+                                     "--bounding-set=-dac_override,-dac_read_search",
+                                     VIVLINGS_BINARY};
+            }
+            break;
     }
     options.environment = EnvironmentWith(set, unset);
     options.outputPath = output.Path();
@@ -99,59 +174,87 @@ TEST_P(NoDisplayTest, SaysWhatItTriedInOneLineAndExitsWithOne) {
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_TRUE(status->ExitedWith(1)) << status->Describe();
     const std::string text = output.Contents();
-    EXPECT_EQ(text.rfind("vivlings: ", 0), 0U) << text;
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.find('\n'), text.size() - 1) << "not one line: " << text;
-    for (const std::string& mention : {c.mentions, c.alsoMentions}) {
-        if (mention.empty()) {
-            continue;
-        }
-        EXPECT_NE(text.find(mention), std::string::npos) << "\"" << mention << "\" in " << text;
-    }
+    EXPECT_TRUE(std::regex_match(text, std::regex("vivlings: " + line + "\n")))
+        << "printed:  " << text << "expected: vivlings: " << line;
 }
 
 const std::string BadX = UnservedXDisplay();
+const std::string NoXNamed = "; no X display is named (DISPLAY is not set)";
+const std::string Unserved = "\"" + UnservedWaylandDisplay + "\" (WAYLAND_DISPLAY)";
+const std::string UnservedPath = "/tmp/" + UnservedWaylandDisplay;
 
 INSTANTIATE_TEST_SUITE_P(
     Displays, NoDisplayTest,
     ::testing::Values(
-        NoDisplayCase{"XDisplayWithoutServer", {"DISPLAY=" + BadX}, {"WAYLAND_DISPLAY"}, BadX, ""},
+        NoDisplayCase{"XDisplayWithoutServer",
+                      {"DISPLAY=" + BadX},
+                      {"WAYLAND_DISPLAY"},
+                      Exactly("cannot open its window: no X server answers on display \"" + BadX +
+                              "\" (DISPLAY)")},
         NoDisplayCase{"WaylandDisplayWithoutCompositor",
                       {"WAYLAND_DISPLAY=" + UnservedWaylandDisplay},
                       {"DISPLAY"},
-                      UnservedWaylandDisplay,
-                      "DISPLAY is not set"},
-        NoDisplayCase{"BothWithoutServers",
-                      {"DISPLAY=" + BadX, "WAYLAND_DISPLAY=" + UnservedWaylandDisplay},
-                      {},
-                      BadX,
-                      UnservedWaylandDisplay},
+                      Exactly("cannot open its window: no Wayland compositor answers on " +
+                              Unserved + NoXNamed)},
         NoDisplayCase{
-            "NeitherNamed", {}, {"DISPLAY", "WAYLAND_DISPLAY"}, "DISPLAY", "WAYLAND_DISPLAY"},
+            "BothWithoutServers",
+            {"DISPLAY=" + BadX, "WAYLAND_DISPLAY=" + UnservedWaylandDisplay},
+            {},
+            Exactly("cannot open its window: no Wayland compositor answers on " + Unserved +
+                    "; no X server answers on display \"" + BadX + "\" (DISPLAY)")},
+        NoDisplayCase{
+            "NeitherNamed",
+            {},
+            {"DISPLAY", "WAYLAND_DISPLAY"},
+            Exactly("no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                    "is set)")},
         NoDisplayCase{"XAskedForButNotNamed",
                       {"QT_QPA_PLATFORM=xcb"},
                       {"DISPLAY", "WAYLAND_DISPLAY"},
-                      "DISPLAY is not set",
-                      ""},
+                      Exactly("cannot open its window: no X display is named (DISPLAY is not "
+                              "set)")},
         // Every Wayland platform plugin needs the compositor.
-        NoDisplayCase{"WaylandEglWithoutCompositor",
-                      {"QT_QPA_PLATFORM=wayland-egl", "WAYLAND_DISPLAY=" + UnservedWaylandDisplay},
-                      {"DISPLAY"},
-                      UnservedWaylandDisplay,
-                      ""},
-        // libwayland says so itself; the program's line says it instead.
+        NoDisplayCase{
+            "WaylandEglWithoutCompositor",
+            {"QT_QPA_PLATFORM=wayland-egl", "WAYLAND_DISPLAY=" + UnservedWaylandDisplay},
+            {"DISPLAY"},
+            Exactly("cannot open its window: no Wayland compositor answers on " + Unserved)},
+        // libwayland says so itself, and the program's line says it too.
         NoDisplayCase{"WaylandDisplayWithoutRuntimeDirectory",
                       {"WAYLAND_DISPLAY=" + UnservedWaylandDisplay},
                       {"DISPLAY", "XDG_RUNTIME_DIR"},
-                      UnservedWaylandDisplay,
-                      "XDG_RUNTIME_DIR is not set"},
-        // A server answered: not "no X server answers".
+                      Exactly("cannot open its window: no Wayland compositor answers on " +
+                              Unserved + "; XDG_RUNTIME_DIR is not set (libwayland: \"") +
+                          "error: XDG_RUNTIME_DIR [^\"\n]*" + Exactly("\")" + NoXNamed)},
+        // A path needs no folder to be looked up in.
+        NoDisplayCase{"WaylandPathWithoutRuntimeDirectory",
+                      {"WAYLAND_DISPLAY=" + UnservedPath},
+                      {"DISPLAY", "XDG_RUNTIME_DIR"},
+                      Exactly("cannot open its window: no Wayland compositor answers on \"" +
+                              UnservedPath + "\" (WAYLAND_DISPLAY)" + NoXNamed)},
+        NoDisplayCase{
+            "WaylandSocketWithoutCompositor",
+            {"WAYLAND_DISPLAY=" + DeadSocketName},
+            {"DISPLAY"},
+            Exactly("cannot open its window: the Wayland socket \"/tmp/" + DeadSocketName +
+                    "\" (WAYLAND_DISPLAY) refused the connection: no compositor "
+                    "listens on it" +
+                    NoXNamed),
+            Waiting::DeadWaylandSocket},
+        NoDisplayCase{"WaylandSocketClosedToTheUser",
+                      {"WAYLAND_DISPLAY=" + ClosedSocketPath},
+                      {"DISPLAY"},
+                      Exactly("cannot open its window: the Wayland socket \"" + ClosedSocketPath +
+                              "\" (WAYLAND_DISPLAY) may not be opened by this user" + NoXNamed),
+                      Waiting::ClosedWaylandSocket},
+        // A server answered: not "no X server answers", and its reason whole.
         NoDisplayCase{"XServerRefusesTheConnection",
                       {},
                       {"WAYLAND_DISPLAY"},
-                      "refused the connection",
-                      "no authorization",
-                      true}),
+                      Exactly("cannot open its window: the X server on display \"$DISPLAY\" "
+                              "(DISPLAY) refused the connection: " +
+                              NoAuthorization),
+                      Waiting::RefusingXServer}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -423,7 +424,13 @@ struct LossCase {
     // The X server goes away; else another client destroys the window.
     bool serverEnds;
     int exitCode;
+    // All that the program writes after the loss.
+    const char* said;
 };
+
+// The one line a lost X server gets, whichever way Qt takes it.
+constexpr const char* XServerLost =
+    R"(vivlings: lost the X server on display ":[0-9]+" \(DISPLAY\); the window is gone\n)";
 
 void PrintTo(const LossCase& loss, std::ostream* out) {
     *out << loss.name;
@@ -445,6 +452,7 @@ TEST_P(WindowLossTest, EndsTheProgram) {
         ASSERT_TRUE(changed.met) << "the run did not start";
     }
     ExpectProgramEnd();
+    const std::size_t saidBefore = ProgramOutput().size();
     if (loss.serverEnds) {
         x_.reset();  // our own connection would end this test with the server
         server_.reset();
@@ -455,6 +463,8 @@ TEST_P(WindowLossTest, EndsTheProgram) {
     const auto status = program_->WaitForExit(milliseconds(10000));
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_TRUE(status->ExitedWith(loss.exitCode)) << status->Describe();
+    const std::string said = ProgramOutput().substr(saidBefore);
+    EXPECT_TRUE(std::regex_match(said, std::regex(loss.said))) << "the program said:\n" << said;
 }
 
 // Any client may send the program a DestroyNotify for its window; only the X
@@ -469,12 +479,13 @@ TEST_F(VivlingsTest, ADestroyNotifySentByAnotherClientLeavesTheProgramRunning) {
     EXPECT_FALSE(program_->WaitForExit(milliseconds(0)).has_value()) << "the program ended";
 }
 
-INSTANTIATE_TEST_SUITE_P(Losses, WindowLossTest,
-                         ::testing::Values(LossCase{"WindowDestroyedWhileIdle", false, false, 0},
-                                           LossCase{"WindowDestroyedDuringARun", true, false, 0},
-                                           LossCase{"ServerEndsWhileIdle", false, true, 1},
-                                           LossCase{"ServerEndsDuringARun", true, true, 1}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Losses, WindowLossTest,
+    ::testing::Values(LossCase{"WindowDestroyedWhileIdle", false, false, 0, ""},
+                      LossCase{"WindowDestroyedDuringARun", true, false, 0, ""},
+                      LossCase{"ServerEndsWhileIdle", false, true, 1, XServerLost},
+                      LossCase{"ServerEndsDuringARun", true, true, 1, XServerLost}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace e2e

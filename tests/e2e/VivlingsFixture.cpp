@@ -1,6 +1,7 @@
 #include "VivlingsFixture.h"
 
 #include <cstdlib>
+#include <iostream>
 #include <sstream>
 
 #include "BmpReader.h"
@@ -54,6 +55,7 @@ void VivlingsTest::SetUp() {
     options.environment = EnvironmentWith(
         {"DISPLAY=" + server_->DisplayName(), LeakSanitizerOptions(DisplayServerLoss())},
         {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    options.outputPath = programOutput_.Path();
     program_ = std::make_unique<ChildProcess>(options);
 
     const bool shown = WaitUntil(
@@ -89,6 +91,9 @@ void VivlingsTest::TearDown() {
     program_.reset();
     x_.reset();
     server_.reset();
+    if (HasFailure()) {
+        std::cerr << "vivlings' output:\n" << ProgramOutput() << '\n';
+    }
 }
 
 void VivlingsTest::RestartWithArguments(const std::vector<std::string>& arguments) {

@@ -13,6 +13,7 @@
 
 #include "ChildProcess.h"
 #include "Poll.h"
+#include "TempFile.h"
 #include "Vivlings.h"
 #include "XvfbServer.h"
 #include "xclient/XClient.h"
@@ -84,6 +85,10 @@ class VivlingsTest : public ::testing::Test {
     // before the program starts.
     virtual ServerLoss DisplayServerLoss() const { return ServerLoss::Kept; }
 
+    // What the program wrote to its standard output and error so far; shown
+    // with a failed test.
+    std::string ProgramOutput() const { return programOutput_.Contents(); }
+
     // What a test starts on the X server before the program: a window
     // manager of its own, say.
     virtual void BeforeProgramStarts() {}
@@ -103,6 +108,7 @@ class VivlingsTest : public ::testing::Test {
   private:
     static std::unique_ptr<Image> deadPicture_;
     bool programMayEnd_ = false;
+    TempFile programOutput_{"vivlings-output"};
     std::vector<std::string> arguments_;
 };
 

@@ -1,5 +1,6 @@
 // The program in a Wayland session run by weston: on X through XWayland, as
-// on a desktop that offers both, and on the Wayland platform alone.
+// on a desktop that offers both, on the Wayland platform alone, and on
+// Wayland where the user asks Qt for it though XWayland answers too.
 //
 // weston's headless backend has no seat, and Debian 12's Xwayland ends with a
 // segmentation fault at the first generated input event when its compositor
@@ -19,6 +20,7 @@
 #include "BmpReader.h"
 #include "ChildProcess.h"
 #include "Poll.h"
+#include "RuntimeDir.h"
 #include "TempFile.h"
 #include "Vivlings.h"
 #include "VivlingsFixture.h"
@@ -30,29 +32,6 @@ namespace {
 
 using std::chrono::milliseconds;
 namespace fs = std::filesystem;
-
-// A private folder for a Wayland session's sockets, removed with its owner.
-class RuntimeDir {
-  public:
-    RuntimeDir() {
-        std::string pattern = (fs::temp_directory_path() / "vivlings-wayland-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a runtime folder");
-        }
-        path_ = pattern;
-    }
-    ~RuntimeDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    RuntimeDir(const RuntimeDir&) = delete;
-    RuntimeDir& operator=(const RuntimeDir&) = delete;
-
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 // weston with its desktop shell on a socket of its own.
 class Weston {
@@ -112,9 +91,13 @@ class Weston {
     std::unique_ptr<ChildProcess> process_;
 };
 
+// Starts the program in the environment; what it writes goes to outputPath
+// when one is given.
 std::unique_ptr<ChildProcess> StartVivlings(const std::vector<std::string>& environment,
-                                            ServerLoss loss = ServerLoss::Kept) {
+                                            ServerLoss loss = ServerLoss::Kept,
+                                            const std::string& outputPath = "") {
     SpawnOptions options;
+    options.outputPath = outputPath;
     options.arguments = {VIVLINGS_BINARY};
     std::vector<std::string> added = environment;
     added.push_back(LeakSanitizerOptions(loss));
@@ -181,18 +164,15 @@ int CountColor(const QImage& picture, Rgb color) {
     return count;
 }
 
-TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
-    Weston weston({"--backend=headless-backend.so"}, "", false);
-    // The compositor is taken away at the end. (With Qt 6.4 the program then
-    // ends without LeakSanitizer's check: a leak goes unseen here.)
-    const auto program = StartVivlings(weston.ClientEnvironment(), ServerLoss::Taken);
-
+// Waits until weston's screen, read with weston-screenshooter, shows the
+// program's window. `seen` is the most pixels of the window's colour found.
+bool ScreenShowsTheWindow(const Weston& weston, int& seen) {
     // The window's plain colour covers some 100,000 pixels of it beside the
     // field and the controls; weston's own desktop has none of it.
     constexpr int ShownWindowColor = 50000;
     RuntimeDir shots;
-    int seen = 0;
-    const bool shown = WaitUntil(
+    seen = 0;
+    return WaitUntil(
         [&] {
             // weston-screenshooter writes its picture into the folder it runs in.
             SpawnOptions options;
@@ -211,20 +191,59 @@ TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
             return seen >= ShownWindowColor;
         },
         PatientTimeout, milliseconds(200));
-    ASSERT_TRUE(shown) << "weston's screen shows " << seen
-                       << " pixels of the window colour; weston's output:\n"
-                       << weston.Log();
+}
+
+TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
+    Weston weston({"--backend=headless-backend.so"}, "", false);
+    const TempFile output("vivlings-output");
+    // The compositor is taken away at the end.
+    const auto program =
+        StartVivlings(weston.ClientEnvironment(), ServerLoss::Taken, output.Path());
+
+    int seen = 0;
+    ASSERT_TRUE(ScreenShowsTheWindow(weston, seen))
+        << "weston's screen shows " << seen << " pixels of the window colour; weston's output:\n"
+        << weston.Log();
     EXPECT_FALSE(program->WaitForExit(milliseconds(0)).has_value()) << "vivlings ended";
 
     // Without its compositor the program cannot go on; it ends, as it does
-    // when its X server goes away, and leaves no process behind. Qt's Wayland
-    // platform ends it, with a code of Qt's choosing: 1 with Qt 6.4 (Debian
-    // 12), 255 with Qt 6.8 (Debian 13); the versions between are untried.
-    constexpr int CompositorLostExitCode = QT_VERSION >= QT_VERSION_CHECK(6, 8, 0) ? 255 : 1;
+    // when its X server goes away, with exit code 1 and one line, and leaves
+    // no process behind. Qt 6.4 offers the program no Wayland connection to
+    // watch: its Wayland platform ends the program there, with the same code
+    // and its own line.
+    const std::string compositorLost =
+        QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+            ? R"(vivlings: lost the Wayland compositor on "wayland-vivlings" \(WAYLAND_DISPLAY\); the window is gone\n)"
+            : R"(The Wayland connection broke\. Did the Wayland compositor die\?\n)";
+    const std::size_t saidBefore = output.Contents().size();
     weston.Stop();
     const auto status = program->WaitForExit(milliseconds(10000));
     ASSERT_TRUE(status.has_value()) << "still running without its compositor";
-    EXPECT_TRUE(status->ExitedWith(CompositorLostExitCode)) << status->Describe();
+    EXPECT_TRUE(status->ExitedWith(1)) << status->Describe();
+    const std::string said = output.Contents().substr(saidBefore);
+    EXPECT_TRUE(std::regex_match(said, std::regex(compositorLost))) << "the program said:\n"
+                                                                    << said;
+}
+
+// The program prefers X where XWayland answers beside the compositor, but
+// not over the platform the user asked Qt for.
+TEST(OnWeston, WaylandAskedForIsKeptWhereXWaylandAnswersToo) {
+    const XvfbServer host;
+    Weston weston({"--backend=x11-backend.so"}, host.DisplayName(), true);
+    const XClient x(weston.XDisplay());
+    std::vector<std::string> environment = weston.ClientEnvironment();
+    environment.push_back("DISPLAY=" + weston.XDisplay());
+    environment.push_back("QT_QPA_PLATFORM=wayland");
+    const auto program = StartVivlings(environment);
+
+    int seen = 0;
+    ASSERT_TRUE(ScreenShowsTheWindow(weston, seen))
+        << "weston's screen shows " << seen << " pixels of the window colour; weston's output:\n"
+        << weston.Log();
+    // weston's screen shows XWayland's windows too: the window is Wayland's
+    // when XWayland has none with its caption.
+    EXPECT_FALSE(x.FindClient(Caption).has_value()) << "the window is on XWayland";
+    EXPECT_FALSE(program->WaitForExit(milliseconds(0)).has_value()) << "vivlings ended";
 }
 
 }  // namespace

@@ -7,6 +7,12 @@
 // large packages; tests/desktops/run installs them and runs their cases. A
 // manager that is not installed is skipped, unless VIVLINGS_REQUIRE_MANAGERS
 // is set, as that script does.
+//
+// GNOME and KDE run Wayland sessions, where an X program runs on the
+// compositor's XWayland and the compositor is its window manager. There the
+// same cases run with the compositor headless and the program on its
+// XWayland; XWayland keeps each window's picture apart and shows none of them
+// on its root, so the field is read from the program's window itself.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -28,6 +34,7 @@
 #include "TempFile.h"
 #include "Vivlings.h"
 #include "VivlingsFixture.h"
+#include "WaylandDesktop.h"
 #include "XvfbServer.h"
 #include "xclient/XClient.h"
 
@@ -49,6 +56,9 @@ struct Manager {
     // Puts every window in a tile of its own choosing and makes none of the
     // moves a program asks for.
     bool tiles = false;
+    // The Wayland compositor whose XWayland the program runs on, with the
+    // compositor as its window manager; none for a manager on a private Xvfb.
+    std::optional<Compositor> xwaylandOf = std::nullopt;
 };
 
 void PrintTo(const Manager& manager, std::ostream* out) {
@@ -96,10 +106,23 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
             }
             GTEST_SKIP() << manager.command.front() << " is not installed";
         }
-        server_ = std::make_unique<XvfbServer>();
-        x_ = std::make_unique<XClient>(server_->DisplayName());
-        x_->WatchTopLevels();
-        ASSERT_NO_FATAL_FAILURE(StartManager(manager));
+        if (manager.xwaylandOf) {
+            desktop_ = std::make_unique<WaylandDesktop>(*manager.xwaylandOf, true);
+            displayEnvironment_ = desktop_->ClientEnvironment();
+            // GNOME's XWayland lets in only the clients that hold its key.
+            xauthority_.emplace("XAUTHORITY", desktop_->Variable("XAUTHORITY"));
+            x_ = std::make_unique<XClient>(desktop_->Variable("DISPLAY"));
+            x_->WatchTopLevels();
+            ASSERT_TRUE(WaitUntil([&] { return x_->HasWindowManager(); }))
+                << manager.name << " runs no window manager on its XWayland; its output:\n"
+                << desktop_->Log();
+        } else {
+            server_ = std::make_unique<XvfbServer>();
+            displayEnvironment_ = {"DISPLAY=" + server_->DisplayName()};
+            x_ = std::make_unique<XClient>(server_->DisplayName());
+            x_->WatchTopLevels();
+            ASSERT_NO_FATAL_FAILURE(StartManager(manager));
+        }
         ASSERT_NO_FATAL_FAILURE(StartProgram());
     }
 
@@ -113,6 +136,8 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         manager_.reset();
         x_.reset();
         server_.reset();
+        xauthority_.reset();
+        desktop_.reset();
     }
 
     void StartManager(const Manager& manager) {
@@ -138,9 +163,9 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
     void StartProgram() {
         SpawnOptions options;
         options.arguments = {VIVLINGS_BINARY};
-        options.environment =
-            EnvironmentWith({"DISPLAY=" + server_->DisplayName(), LeakSanitizerOptions()},
-                            {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+        std::vector<std::string> environment = displayEnvironment_;
+        environment.push_back(LeakSanitizerOptions());
+        options.environment = EnvironmentWith(environment, {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
         program_ = std::make_unique<ChildProcess>(options);
         std::optional<WindowId> frame;
         ASSERT_TRUE(WaitUntil([&] {
@@ -149,9 +174,7 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
             frame = window ? x_->TopLevelOf(*window) : std::nullopt;
             return frame && x_->IsOnScreen(*window);
         })) << "no framed window captioned \""
-            << Caption << "\" appeared: " << WhatShows() << "; the manager "
-            << (manager_->WaitForExit(milliseconds(0)) ? "has ended" : "runs") << "; its output:\n"
-            << managerLog_.Contents();
+            << Caption << "\" appeared: " << WhatShows() << "; " << ManagerState();
         frame_ = *frame;
         const Seen painted = WaitForField([](const FieldView& field) {
             return field.Count(Look::Photograph) + field.Count(Look::Black) ==
@@ -265,8 +288,9 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         if (!rect) {
             return std::nullopt;
         }
-        const auto image = x_->TryGrab(
-            {rect->x + FieldArea.x, rect->y + FieldArea.y, FieldArea.width, FieldArea.height});
+        const auto image = desktop_ ? x_->TryGrabWindow(window_, FieldArea)
+                                    : x_->TryGrab({rect->x + FieldArea.x, rect->y + FieldArea.y,
+                                                   FieldArea.width, FieldArea.height});
         if (!image) {
             return std::nullopt;
         }
@@ -318,7 +342,21 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
     }
 
+    // Whether the manager still runs, and what it wrote.
+    std::string ManagerState() const {
+        if (desktop_) {
+            return "the compositor's output:\n" + desktop_->Log();
+        }
+        return std::string("the manager ") +
+               (manager_->WaitForExit(milliseconds(0)) ? "has ended" : "runs") + "; its output:\n" +
+               managerLog_.Contents();
+    }
+
+    std::unique_ptr<WaylandDesktop> desktop_;
+    std::optional<ScopedVariable> xauthority_;
     std::unique_ptr<XvfbServer> server_;
+    // What leads a program to the X display of the test.
+    std::vector<std::string> displayEnvironment_;
     std::unique_ptr<XClient> x_;
     TempFile managerLog_{"vivlings-manager"};
     std::unique_ptr<ChildProcess> manager_;
@@ -569,7 +607,19 @@ INSTANTIATE_TEST_SUITE_P(
     Desktop, WindowManagerTest,
     ::testing::Values(
         Manager{"mutter", {"/usr/bin/mutter", "--x11", "--replace", "--sm-disable"}, true, true},
-        Manager{"kwin_x11", {"/usr/bin/kwin_x11", "--replace"}, true, true}),
+        Manager{"kwin_x11", {"/usr/bin/kwin_x11", "--replace"}, true, true},
+        // The same managers as their desktops run them by default: as the
+        // Wayland compositor, with the program on its XWayland.
+        Manager{.name = "mutter_xwayland",
+                .command = {ProgramOf(Compositor::Mutter)},
+                .sessionBus = true,
+                .mergesQueuedMoves = true,
+                .xwaylandOf = Compositor::Mutter},
+        Manager{.name = "kwin_wayland_xwayland",
+                .command = {ProgramOf(Compositor::KWin)},
+                .sessionBus = true,
+                .mergesQueuedMoves = true,
+                .xwaylandOf = Compositor::KWin}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

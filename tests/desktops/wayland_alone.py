@@ -1,0 +1,449 @@
+#!/usr/bin/python3
+"""vivlings on Wayland alone under GNOME's and KDE's compositors.
+
+Usage: tests/desktops/wayland_alone.py VIVLINGS KWIN_FAKE_INPUT [COMPOSITOR...]
+
+COMPOSITOR is mutter or kwin_wayland; both by default. Each runs headless on a
+virtual screen of 1024 x 768, without XWayland, inside a D-Bus session of its
+own, and the program runs in that session with no X display named. Nothing
+outside the compositor sees a Wayland window, so the test drives the program
+as a screen reader and the compositor's own input do:
+
+- the buttons are pressed through their AT-SPI actions, and the field is read
+  from its AT-SPI description (how many cells live, and the generation);
+- a press on the field comes from the compositor's own input: mutter's remote
+  desktop interface (org.gnome.Mutter.RemoteDesktop, as GNOME's screen
+  sharing uses), and kwin_wayland's fake input protocol (KWIN_FAKE_INPUT);
+- where the window stands is asked of kwin_wayland through a script of its
+  own; mutter tells no one, so there the presses find the field's edges;
+- the window is closed as a person closes it: Alt+F4 on mutter, kwin's own
+  close on kwin_wayland.
+
+Each failure names the compositor and the step. Exits with 0 when every step
+passed under every compositor.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import warnings
+
+CAPTION = " Vivlings - with a Background - Colored by Age - Shaken"
+IN_SESSION = "--in-session"
+# Seconds for anything awaited; every wait polls and ends early.
+TIMEOUT = 20
+# Seconds within which a press that toggles a cell shows in the description
+# on a busy machine; one that shows nothing in this time is taken to have
+# toggled nothing. A press expected to toggle is waited for as long as
+# anything else.
+NO_CHANGE_WAIT = 3
+# Seconds for the program to end once its window is closed.
+EXIT_TIMEOUT = 10
+
+SCREEN = (1024, 768)
+# The window's inside, the field in it and a cell, in the window's inside
+# coordinates, as the X tests lay them out.
+FIELD_ORIGIN = (20, 20)
+FIELD_PIXELS = 500
+INSIDE_SIZE = (662, 541)
+
+
+class StepFailed(Exception):
+    pass
+
+
+# --- Outside the session: the compositors -----------------------------------
+
+def runnable(program, folder):
+    """kwin_wayland carries a file capability, which a sandbox whose bounding
+    set lacks it refuses to execute; a copy has none and runs the same."""
+    try:
+        probe = subprocess.Popen([program, "--version"], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+    except PermissionError:
+        copy = os.path.join(folder, os.path.basename(program))
+        shutil.copyfile(program, copy)
+        os.chmod(copy, 0o700)
+        return copy
+    # It could be started: that is all the probe asks.
+    probe.kill()
+    probe.wait()
+    return program
+
+
+def run_under(compositor, binary, fake_input):
+    """Runs the steps in a session of the compositor; True when all passed."""
+    runtime = tempfile.mkdtemp(prefix="vivlings-wayland-")
+    os.chmod(runtime, 0o700)
+    log_path = os.path.join(runtime, "compositor.log")
+    # The session's first program: the steps themselves, with the session's
+    # environment; their verdict goes to a file, as neither compositor hands
+    # on its session's exit code.
+    verdict = os.path.join(runtime, "verdict")
+    inner = [sys.executable, os.path.abspath(__file__), IN_SESSION, compositor, binary,
+             fake_input, log_path, verdict]
+    environment = {name: value for name, value in os.environ.items()
+                   if name not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY",
+                                   "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS",
+                                   "QT_QPA_PLATFORM")}
+    environment["XDG_RUNTIME_DIR"] = runtime
+    if compositor == "mutter":
+        command = ["/usr/bin/mutter", "--wayland", "--headless", "--no-x11",
+                   "--virtual-monitor", f"{SCREEN[0]}x{SCREEN[1]}", "--"] + inner
+    else:
+        # Lets a client use the fake input protocol and read out windows,
+        # which the compositor otherwise keeps for KDE's own tools.
+        environment["KWIN_WAYLAND_NO_PERMISSION_CHECKS"] = "1"
+        environment["QT_LOGGING_RULES"] = "kwin_scripting=true"
+        script = os.path.join(runtime, "session")
+        with open(script, "w") as out:
+            out.write("#!/bin/sh\nexec " + " ".join(f"'{word}'" for word in inner) + "\n")
+        os.chmod(script, 0o700)
+        command = [runnable("/usr/bin/kwin_wayland", runtime), "--virtual",
+                   "--width", str(SCREEN[0]), "--height", str(SCREEN[1]),
+                   "--exit-with-session", script]
+    started = time.monotonic()
+    with open(log_path, "w") as log:
+        session = subprocess.Popen(["dbus-run-session", "--"] + command, env=environment,
+                                   stdout=log, stderr=log, start_new_session=True)
+        try:
+            session.wait(timeout=300)
+        except subprocess.TimeoutExpired:
+            pass
+        finally:
+            # The compositor, its session bus and whatever they started.
+            for signal_number in (15, 9):
+                try:
+                    os.killpg(session.pid, signal_number)
+                except ProcessLookupError:
+                    break
+                time.sleep(1)
+            session.wait()
+    if os.path.exists(verdict):
+        with open(verdict) as result:
+            outcome = json.load(result)
+    else:
+        outcome = {"failures": [f"{compositor}, Wayland alone: the steps did not run to their end"],
+                   "notes": []}
+    for note in outcome["notes"]:
+        print(f"{compositor}: {note}")
+    passed = not outcome["failures"]
+    if not passed:
+        with open(log_path) as log:
+            print("\n".join(outcome["failures"]) +
+                  "\nThe last of the compositor's and the program's output:\n" +
+                  "".join(log.readlines()[-40:]))
+    print(f"{compositor}, Wayland alone: {'passed' if passed else 'FAILED'} "
+          f"in {time.monotonic() - started:.0f} s")
+    shutil.rmtree(runtime, ignore_errors=True)
+    return passed
+
+
+# --- Inside the session: the steps -------------------------------------------
+
+def in_session(compositor, binary, fake_input, log_path, verdict):
+    import gi
+    gi.require_version("Atspi", "2.0")
+    from gi.repository import Atspi, Gio, GLib
+
+    def wait_for(condition, what, timeout=TIMEOUT, fail=True):
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            result = condition()
+            if result:
+                return result
+            if program is not None and program.poll() is not None and fail:
+                raise StepFailed(f"vivlings ended with {program.returncode} "
+                                 f"while waiting for {what}")
+            while context.iteration(False):
+                pass
+            time.sleep(0.02)
+        if fail:
+            raise StepFailed(f"timed out waiting for {what}")
+        return None
+
+    def children(node):
+        return [node.get_child_at_index(i) for i in range(node.get_child_count())]
+
+    def find_window():
+        desktop = Atspi.get_desktop(0)
+        for application in children(desktop):
+            if application is None or application.get_process_id() != program.pid:
+                continue
+            for top in children(application):
+                if top is not None and top.get_name() == CAPTION:
+                    return top
+        return None
+
+    def control(name):
+        reset = [c for c in children(window) if c.get_name() == " Reset "]
+        for parent in [window] + reset:
+            for node in children(parent):
+                if node.get_name() == name:
+                    return node
+        raise StepFailed(f"no control named {name!r}")
+
+    def press(name):
+        """Presses a button through its AT-SPI action, as a screen reader does."""
+        button = control(name)
+        with warnings.catch_warnings():  # deprecated, but the only call for the untranslated name
+            warnings.simplefilter("ignore", DeprecationWarning)
+            names = [Atspi.Action.get_action_name(button, i)
+                     for i in range(Atspi.Action.get_n_actions(button))]
+        if "Press" not in names:
+            raise StepFailed(f"the button {name!r} offers no Press action")
+        Atspi.Action.do_action(button, names.index("Press"))
+
+    def field_state():
+        """(live cells, generation) from the field's description."""
+        words = field.get_description().replace(",", "").split()
+        # "100 by 100 cells N alive generation G"
+        return int(words[4]), int(words[7])
+
+    def wait_state(live, generation, what):
+        wait_for(lambda: field_state() == (live, generation),
+                 f"{what}: {live} alive, generation {generation} "
+                 f"(the field says: {field.get_description()!r})")
+
+    # The compositor's own input and knowledge of windows.
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+
+    def call(destination, path, interface, method, arguments=None):
+        return bus.call_sync(destination, path, interface, method, arguments, None,
+                             Gio.DBusCallFlags.NONE, -1, None).unpack()
+
+    class MutterInput:
+        """A remote desktop session of mutter's: it lasts as long as this
+        connection to the bus, and moves the pointer by relative steps."""
+        SERVICE = "org.gnome.Mutter.RemoteDesktop"
+        SESSION = "org.gnome.Mutter.RemoteDesktop.Session"
+        BUTTON_LEFT = 0x110
+        ALT = 0xFFE9
+        F4 = 0xFFC1
+
+        def __init__(self):
+            self.path = call(self.SERVICE, "/org/gnome/Mutter/RemoteDesktop", self.SERVICE,
+                             "CreateSession")[0]
+            self.session("Start")
+
+        def session(self, method, arguments=None):
+            return call(self.SERVICE, self.path, self.SESSION, method, arguments)
+
+        def click(self, x, y):
+            # Into the top-left corner, which holds the pointer, then to the point.
+            far = float(-2 * max(SCREEN))
+            self.session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (far, far)))
+            self.session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (float(x), float(y))))
+            time.sleep(0.1)  # the pointer comes to rest, and the press follows
+            self.session("NotifyPointerButton", GLib.Variant("(ib)", (self.BUTTON_LEFT, True)))
+            self.session("NotifyPointerButton", GLib.Variant("(ib)", (self.BUTTON_LEFT, False)))
+
+        def close(self):
+            for state in (True, False):
+                keys = (self.ALT, self.F4) if state else (self.F4, self.ALT)
+                for key in keys:
+                    self.session("NotifyKeyboardKeysym", GLib.Variant("(ub)", (key, state)))
+
+        def window_place(self):
+            return None  # mutter tells no one where a window stands
+
+    class KWinInput:
+        """kwin_wayland's fake input for the pointer; its scripting for what
+        it knows of the window and for its close."""
+        def __init__(self):
+            self.serial = 0
+
+        def click(self, x, y):
+            subprocess.run([fake_input, "click", str(x), str(y)], check=True, timeout=TIMEOUT)
+
+        def script(self, body):
+            """Runs a script on the program's window in kwin; what it prints
+            goes to kwin's output."""
+            self.serial += 1
+            name = f"vivlings-{self.serial}"
+            path = os.path.join(os.environ["XDG_RUNTIME_DIR"], name + ".js")
+            with open(path, "w") as out:
+                out.write("var windows = workspace.clientList();\n"
+                          "for (var i = 0; i < windows.length; ++i) {\n"
+                          "  var w = windows[i];\n"
+                          f"  if (w.caption.trim() !== {CAPTION.strip()!r}) continue;\n"
+                          f"  {body}\n"
+                          "}\n")
+            call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                 GLib.Variant("(ss)", (path, name)))
+            call("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "start")
+
+        def window_place(self):
+            def asked():
+                # Nothing is printed while kwin has not taken the window yet.
+                self.script('print("PLACE " + w.x + " " + w.y + " " + w.width + " " + w.height);')
+                return wait_for(new_place, "", 0.5, fail=False)
+            return wait_for(asked, "kwin's script to tell where the window stands")
+
+        def close(self):
+            self.script("w.closeWindow();")
+
+    def new_place():
+        """The window's place and size from a line kwin printed since last asked."""
+        with open(log_path) as log:
+            lines = [line for line in log if "PLACE " in line]
+        if len(lines) <= places_read[0]:
+            return None
+        places_read[0] = len(lines)
+        return tuple(int(float(v)) for v in lines[-1].split("PLACE ")[1].split())
+
+    places_read = [0]
+    program = None
+    failures = []
+    notes = []
+    step_name = ["starting"]
+
+    def step(name):
+        step_name[0] = name
+
+    try:
+        step("the window opens")
+        program = subprocess.Popen([binary], env=dict(
+            os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+        window = wait_for(find_window, "the window in the AT-SPI tree")
+        field = wait_for(lambda: next((c for c in children(window) if c.get_name() == "Field"),
+                                      None), "the field in the window")
+        wait_for(lambda: window.get_state_set().contains(Atspi.StateType.SHOWING),
+                 "the window to show")
+        pointer = MutterInput() if compositor == "mutter" else KWinInput()
+        place = pointer.window_place()
+        if place is not None:
+            # kwin_wayland centres a new window on the screen.
+            expected = ((SCREEN[0] - INSIDE_SIZE[0]) // 2, (SCREEN[1] - INSIDE_SIZE[1]) // 2,
+                        *INSIDE_SIZE)
+            if place != expected:
+                raise StepFailed(f"kwin_wayland shows the window at {place}, not {expected}")
+
+        step("Step")
+        press("Alive")
+        wait_state(100 * 100, 0, "after Alive")
+        press("Step")
+        wait_state(0, 1, "after Step: every cell of a full field dies of crowding")
+
+        step("Run")
+        press("Random")
+        wait_for(lambda: field_state()[1] == 0 and field_state()[0] > 0, "a random field")
+        press("Run")
+        wait_for(lambda: field_state()[1] >= 5, "five generations of the run")
+        press("Stop")
+
+        def generation_stands():
+            before = field_state()[1]
+            time.sleep(0.5)
+            return field_state()[1] == before
+        # The run ends at its next generation.
+        wait_for(generation_stands, "the generation to stand after Stop")
+
+        step("a press toggles the cell under it")
+        press("Dead")
+        wait_state(0, 0, "after Dead")
+        # The first press on a new window may only give it the pointer: one
+        # at the screen's centre, on the window, and Dead clears what it did.
+        pointer.click(SCREEN[0] // 2, SCREEN[1] // 2)
+        time.sleep(0.5)
+        press("Dead")
+        wait_state(0, 0, "after Dead")
+
+        def toggles(x, y, expected=None):
+            """Whether a press there makes one cell live; undone at once.
+            What is expected, if anything, is only waited for the longer."""
+            pointer.click(x, y)
+            if not wait_for(lambda: field_state()[0] == 1, "a cell made live",
+                            TIMEOUT if expected else NO_CHANGE_WAIT, fail=False):
+                if field_state()[0] != 0:
+                    raise StepFailed(f"a press at ({x}, {y}) left {field_state()[0]} cells live")
+                return False
+            pointer.click(x, y)
+            wait_state(0, 0, f"the second press at ({x}, {y}) to toggle the cell back")
+            return True
+
+        if place is not None:
+            inside = (place[0], place[1])
+        else:
+            # mutter places the window by its own policy and tells no one
+            # where, and Qt draws the window's frame there itself: the field's
+            # first pixel is found along a row and a column through it, where
+            # presses start to toggle.
+            def edge(make_point, low, high):
+                while high - low > 1:
+                    middle = (low + high) // 2
+                    if toggles(*make_point(middle)):
+                        high = middle
+                    else:
+                        low = middle
+                return high
+            left = edge(lambda x: (x, SCREEN[1] // 2), 0, SCREEN[0] // 2)
+            top = edge(lambda y: (left + FIELD_PIXELS // 2, y), 0, SCREEN[1] // 2)
+            inside = (left - FIELD_ORIGIN[0], top - FIELD_ORIGIN[1])
+            notes.append(f"mutter put the window's inside at {inside} (found by presses)")
+        first = (inside[0] + FIELD_ORIGIN[0], inside[1] + FIELD_ORIGIN[1])
+        last = (first[0] + FIELD_PIXELS - 1, first[1] + FIELD_PIXELS - 1)
+        cases = [(first, True), (last, True), ((first[0] - 1, first[1]), False),
+                 ((first[0], first[1] - 1), False), ((last[0] + 1, last[1]), False)]
+        for point, inside_field in cases:
+            if toggles(*point, inside_field) != inside_field:
+                raise StepFailed(f"a press at {point} {'did not toggle' if inside_field else 'toggled'}"
+                                 f" a cell; the field's first pixel was taken to be at {first}")
+
+        step("a reset asks for the shake and moves nothing")
+        extents_before = window.get_extents(Atspi.CoordType.SCREEN)
+        press("Alive")
+        wait_state(100 * 100, 0, "after Alive")
+        press("Dead")
+        wait_state(0, 0, "after Dead")
+        extents_after = window.get_extents(Atspi.CoordType.SCREEN)
+        if (extents_after.x, extents_after.y) != (extents_before.x, extents_before.y):
+            raise StepFailed(f"the window moved from ({extents_before.x}, {extents_before.y}) "
+                             f"to ({extents_after.x}, {extents_after.y}) as Qt sees it")
+        if place is not None and pointer.window_place() != place:
+            raise StepFailed(f"kwin_wayland moved the window from {place}")
+        # The field is still where the presses found it.
+        if not toggles(*first, True):
+            raise StepFailed(f"a press on the field's first pixel, at {first}, no longer "
+                             "toggles a cell")
+        if toggles(first[0] - 1, first[1], False):
+            raise StepFailed(f"a press left of the field's first pixel, at {first}, now "
+                             "toggles a cell")
+
+        step("a close ends it with 0")
+        pointer.close()
+        try:
+            code = program.wait(EXIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("still running after the close") from None
+        if code != 0:
+            raise StepFailed(f"ended with exit code {code}")
+    except StepFailed as failure:
+        failures.append(f"{compositor}, Wayland alone, {step_name[0]}: {failure}")
+    except Exception as error:  # noqa: BLE001 - any error fails the step it happened in
+        failures.append(f"{compositor}, Wayland alone, {step_name[0]}: "
+                        f"{type(error).__name__}: {error}")
+    finally:
+        if program is not None and program.poll() is None:
+            program.kill()
+            program.wait()
+    with open(verdict, "w") as out:
+        json.dump({"failures": failures, "notes": notes}, out)
+
+
+if __name__ == "__main__":
+    arguments = sys.argv[1:]
+    if arguments[:1] == [IN_SESSION]:
+        in_session(*arguments[1:])
+    elif len(arguments) >= 2:
+        compositors = arguments[2:] or ["mutter", "kwin_wayland"]
+        results = [run_under(c, os.path.abspath(arguments[0]), os.path.abspath(arguments[1]))
+                   for c in compositors]
+        sys.exit(0 if all(results) else 1)
+    else:
+        sys.exit(__doc__)

@@ -1,0 +1,48 @@
+// A desktop's own Wayland compositor, GNOME's mutter or KDE's kwin_wayland,
+// run headless on a virtual screen of 1024 x 768 inside a session bus of its
+// own, as a user's session runs it: with its XWayland, or on Wayland alone.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "RuntimeDir.h"
+#include "TempFile.h"
+
+namespace e2e {
+
+enum class Compositor { Mutter, KWin };
+
+// The compositor's program, to see whether it is installed.
+std::string ProgramOf(Compositor compositor);
+
+class WaylandDesktop {
+  public:
+    // Starts the compositor and waits until it runs a client of its session.
+    // Throws std::runtime_error, with the compositor's output, when it does
+    // not come up.
+    WaylandDesktop(Compositor compositor, bool xwayland);
+    ~WaylandDesktop();
+    WaylandDesktop(const WaylandDesktop&) = delete;
+    WaylandDesktop& operator=(const WaylandDesktop&) = delete;
+
+    // The entries a program of the session has: the Wayland socket, the
+    // session bus and, with XWayland, the X display and its authority.
+    std::vector<std::string> ClientEnvironment() const;
+
+    // The value of one of those entries, empty when the session lacks it.
+    std::string Variable(const std::string& name) const;
+
+    std::string Log() const { return log_.Contents(); }
+
+  private:
+    RuntimeDir runtime_;
+    TempFile log_{"vivlings-compositor"};
+    std::map<std::string, std::string> session_;
+    std::unique_ptr<ChildProcess> process_;
+};
+
+}  // namespace e2e
