@@ -436,7 +436,12 @@ void PrintTo(const LossCase& loss, std::ostream* out) {
     *out << loss.name;
 }
 
-class WindowLossTest : public VivlingsTest, public ::testing::WithParamInterface<LossCase> {};
+class WindowLossTest : public VivlingsTest, public ::testing::WithParamInterface<LossCase> {
+  protected:
+    ServerLoss DisplayServerLoss() const override {
+        return GetParam().serverEnds ? ServerLoss::Taken : ServerLoss::Kept;
+    }
+};
 
 TEST_P(WindowLossTest, EndsTheProgram) {
     const LossCase& loss = GetParam();

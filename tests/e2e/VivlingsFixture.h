@@ -25,6 +25,10 @@ using xclient::StructureEvent;
 using xclient::WindowId;
 using xclient::XClient;
 
+// Whether a test takes the program's display server (X server or Wayland
+// compositor) away while the program runs.
+enum class ServerLoss { Kept, Taken };
+
 // The field as last read, and whether it met what was waited for.
 struct FieldWait {
     bool met = false;
@@ -77,6 +81,10 @@ class VivlingsTest : public ::testing::Test {
 
     static const Image& DeadPicture() { return *deadPicture_; }
 
+    // Whether this test takes the X server away from the program; asked
+    // before the program starts.
+    virtual ServerLoss DisplayServerLoss() const { return ServerLoss::Kept; }
+
     // What the program wrote to its standard output and error so far; shown
     // with a failed test.
     std::string ProgramOutput() const { return programOutput_.Contents(); }
@@ -106,8 +114,10 @@ class VivlingsTest : public ::testing::Test {
 
 // The environment entry that tells a sanitized build of the program which
 // leaks of system libraries to pass over, so that its exit code speaks of the
-// program only, and to end with exit code 23 on any other leak.
-std::string LeakSanitizerOptions();
+// program only, and to end with exit code 23 on any other leak. A test that
+// takes the display server away lets pass what is lost in system libraries
+// then as well; no other test does.
+std::string LeakSanitizerOptions(ServerLoss loss = ServerLoss::Kept);
 
 // Texts for failure messages.
 std::string Describe(const FieldView& field);

@@ -490,6 +490,13 @@ TEST_P(WindowManagerTest, RestoredWindowShakesWhereItStandsAndReturnsThere) {
         << "the manager did not restore the window";
     const auto restored = SettledFrame();
     ASSERT_EQ(restored, designed);
+    // The program has taken the restore once it has taken a press that came
+    // after it.
+    Click(CellCenter({50, 50}));
+    const Seen pressed = WaitForField([](const FieldView& field) {
+        return field.At({50, 50}) == Look::Black && field.Count(Look::Black) == 1;
+    });
+    ASSERT_TRUE(pressed.met) << pressed.last;
 
     TakeFrameMoves();
     Reset(control::Alive, Look::Black);
