@@ -142,24 +142,39 @@ TEST(OnWeston, ThroughXWaylandTheWindowShowsTogglesCellsAndClosesWithCodeZero) {
     // weston places the window after it is mapped, and XWayland learns of
     // the place a moment later: the pointer is moved until XWayland sees it
     // at the point inside the window, and pressed there. weston may also lose
-    // a press that comes with the move into a window.
+    // a press that comes with the move into a window. Where the pointer moved
+    // on weston's X server never reaches XWayland (weston 10 here), the first
+    // click finds that out, and clicks go in through XWayland's generated
+    // input, which reaches the window there.
+    std::optional<bool> throughSeat;
     const auto click = [&](Point inside) {
-        const bool there = WaitUntil([&] {
-            const auto rect = x.ScreenRect(*window);
-            if (!rect) {
-                return false;
+        if (throughSeat.value_or(true)) {
+            const bool there = WaitUntil(
+                [&] {
+                    const auto rect = x.ScreenRect(*window);
+                    if (!rect) {
+                        return false;
+                    }
+                    hostInput.MovePointer({westonScreen->x + rect->x + inside.x,
+                                           westonScreen->y + rect->y + inside.y});
+                    return WaitUntil([&] { return x.PointerPosition(*window) == inside; },
+                                     milliseconds(500));
+                },
+                throughSeat ? PatientTimeout : milliseconds(5000));
+            if (throughSeat) {
+                ASSERT_TRUE(there) << "the pointer did not reach the window through weston";
             }
-            hostInput.MovePointer(
-                {westonScreen->x + rect->x + inside.x, westonScreen->y + rect->y + inside.y});
-            return WaitUntil([&] { return x.PointerPosition(*window) == inside; },
-                             milliseconds(500));
-        });
-        ASSERT_TRUE(there) << "the pointer did not reach the window through weston";
+            throughSeat = there;
+        }
         const auto rect = x.ScreenRect(*window);
         ASSERT_TRUE(rect.has_value());
-        hostInput.Click(
-            {westonScreen->x + rect->x + inside.x, westonScreen->y + rect->y + inside.y},
-            MouseButton::Left);
+        if (*throughSeat) {
+            hostInput.Click(
+                {westonScreen->x + rect->x + inside.x, westonScreen->y + rect->y + inside.y},
+                MouseButton::Left);
+        } else {
+            x.Click({rect->x + inside.x, rect->y + inside.y}, MouseButton::Left);
+        }
     };
     const auto showsOnly = [&](const std::optional<Cell>& live) {
         return WaitUntil([&] {
