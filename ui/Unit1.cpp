@@ -37,7 +37,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     TakeControls(form);
     TakeApplicationStyle();
     TakeReadableText();
-    qApp->installEventFilter(this);  // for a change of scheme
     // Qt paints every widget into the window's back buffer and copies it to
     // the screen in one piece: painting is double-buffered already.
     FormCreate();
@@ -117,13 +116,13 @@ void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool TForm1::event(QEvent* event) {
     // The scheme changed while the program runs (a settings tool, the
-    // desktop's theme): Qt tells the application object.
-    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+    // desktop's theme): Qt tells every widget.
+    if (event->type() == QEvent::ApplicationPaletteChange) {
         TakeReadableText();
     }
-    return QWidget::eventFilter(watched, event);
+    return QWidget::event(event);
 }
 
 void TForm1::FormCreate() {
