@@ -42,7 +42,7 @@ std::string LibwaylandSaid(const std::string& text) {
 // Why no Wayland compositor could be reached, told from the error of the
 // connection and what libwayland wrote. libwayland leaves its connect()'s
 // error in errno: no socket there, a socket that nothing listens on (its
-// compositor ended without removing it), or one this user may not open.
+// compositor ended without removing it), or one closed to this user.
 std::string WaylandCompositorMissing(int error, const std::string& libwaylandOutput) {
     const QByteArray named = qgetenv("WAYLAND_DISPLAY");
     // where a Wayland client looks when nothing is named
@@ -69,7 +69,7 @@ std::string WaylandCompositorMissing(int error, const std::string& libwaylandOut
             break;
         case EACCES:
         case EPERM:
-            missing = socket + " may not be opened by this user";
+            missing = socket + " is closed to this user";
             break;
         default:
             missing = socket + " cannot be connected to: " + std::strerror(error);

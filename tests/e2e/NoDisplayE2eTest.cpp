@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {"WAYLAND_DISPLAY=" + ClosedSocketPath},
                       {"DISPLAY"},
                       Exactly("cannot open its window: the Wayland socket \"" + ClosedSocketPath +
-                              "\" (WAYLAND_DISPLAY) may not be opened by this user" + NoXNamed),
+                              "\" (WAYLAND_DISPLAY) is closed to this user" + NoXNamed),
                       Waiting::ClosedWaylandSocket},
         // A server answered: not "no X server answers", and its reason whole.
         NoDisplayCase{"XServerRefusesTheConnection",
