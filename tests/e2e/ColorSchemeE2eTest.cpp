@@ -17,6 +17,7 @@
 
 #include "ChildProcess.h"
 #include "Poll.h"
+#include "TempFile.h"
 #include "Vivlings.h"
 #include "VivlingsFixture.h"
 #include "XvfbServer.h"
@@ -65,29 +66,6 @@ double TextContrast(const Image& image) {
     return strongest;
 }
 
-// A directory of its own, removed with everything in it.
-class TempDirectory {
-  public:
-    TempDirectory() {
-        std::string pattern = std::filesystem::temp_directory_path() / "vivlings-config-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary directory");
-        }
-        path_ = pattern;
-    }
-    ~TempDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 class ColorSchemeTest : public ::testing::TestWithParam<SchemeCase> {
   protected:
     void SetUp() override {
@@ -96,10 +74,10 @@ class ColorSchemeTest : public ::testing::TestWithParam<SchemeCase> {
         ASSERT_TRUE(std::filesystem::exists(scheme))
             << scheme << " is missing: is qt6ct installed?";
         // qt6ct's settings as its own dialog writes them for a chosen scheme.
-        std::filesystem::create_directories(config_.Path() / "qt6ct");
-        std::ofstream(config_.Path() / "qt6ct" / "qt6ct.conf")
-            << "[Appearance]\ncolor_scheme_path=" << scheme.string()
-            << "\ncustom_palette=true\nstyle=Fusion\n";
+        const std::filesystem::path qt6ct = std::filesystem::path(config_.Path()) / "qt6ct";
+        std::filesystem::create_directories(qt6ct);
+        std::ofstream(qt6ct / "qt6ct.conf") << "[Appearance]\ncolor_scheme_path=" << scheme.string()
+                                            << "\ncustom_palette=true\nstyle=Fusion\n";
 
         server_ = std::make_unique<XvfbServer>();
         x_ = std::make_unique<XClient>(server_->DisplayName());
@@ -107,7 +85,7 @@ class ColorSchemeTest : public ::testing::TestWithParam<SchemeCase> {
         options.arguments = {VIVLINGS_BINARY};
         options.environment =
             EnvironmentWith({"DISPLAY=" + server_->DisplayName(), "QT_QPA_PLATFORMTHEME=qt6ct",
-                             "XDG_CONFIG_HOME=" + config_.Path().string(), LeakSanitizerOptions()},
+                             "XDG_CONFIG_HOME=" + config_.Path(), LeakSanitizerOptions()},
                             {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_STYLE_OVERRIDE"});
         program_ = std::make_unique<ChildProcess>(options);
         const auto inside = AwaitWindowOnScreen(*x_);
@@ -130,7 +108,7 @@ class ColorSchemeTest : public ::testing::TestWithParam<SchemeCase> {
     // The Reset box's caption, between the two ends of the frame's top line.
     static constexpr Rect ResetCaption{562, 272, 28, 12};
 
-    TempDirectory config_;
+    TempDirectory config_{"vivlings-config"};
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<XClient> x_;
     std::unique_ptr<ChildProcess> program_;

@@ -5,25 +5,28 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <vector>
+#include <system_error>
 
 namespace e2e {
+namespace {
 
-TempFile::TempFile(const std::string& prefix) {
+std::string PatternFor(const std::string& prefix) {
     const char* directory = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(directory != nullptr ? directory : "/tmp") + "/" + prefix + "-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
+    return std::string(directory != nullptr ? directory : "/tmp") + "/" + prefix + "-XXXXXX";
+}
+
+}  // namespace
+
+TempFile::TempFile(const std::string& prefix) : path_(PatternFor(prefix)) {
+    const int fd = mkstemp(path_.data());
     if (fd < 0) {
-        throw std::runtime_error("cannot create " + pattern + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot create " + path_ + ": " + std::strerror(errno));
     }
     close(fd);
-    path_ = name.data();
 }
 
 TempFile::~TempFile() {
@@ -35,6 +38,17 @@ std::string TempFile::Contents() const {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+TempDirectory::TempDirectory(const std::string& prefix) : path_(PatternFor(prefix)) {
+    if (mkdtemp(path_.data()) == nullptr) {
+        throw std::runtime_error("cannot create " + path_ + ": " + std::strerror(errno));
+    }
+}
+
+TempDirectory::~TempDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace e2e

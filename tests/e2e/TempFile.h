@@ -1,4 +1,4 @@
-// A uniquely named temporary file, removed when its owner goes away.
+// Uniquely named temporary files and folders, removed when their owners go away.
 #pragma once
 
 #include <string>
@@ -15,6 +15,22 @@ class TempFile {
 
     const std::string& Path() const { return path_; }
     std::string Contents() const;
+
+  private:
+    std::string path_;
+};
+
+class TempDirectory {
+  public:
+    // Creates an empty folder named after the prefix in $TMPDIR or /tmp,
+    // open to its owner alone.
+    explicit TempDirectory(const std::string& prefix);
+    // Removes the folder with everything in it.
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+
+    const std::string& Path() const { return path_; }
 
   private:
     std::string path_;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ChildProcess.h"
-#include "RuntimeDir.h"
 #include "TempFile.h"
 
 namespace e2e {
@@ -39,7 +38,7 @@ class WaylandDesktop {
     std::string Log() const { return log_.Contents(); }
 
   private:
-    RuntimeDir runtime_;
+    TempDirectory runtime_{"vivlings-wayland"};
     TempFile log_{"vivlings-compositor"};
     std::map<std::string, std::string> session_;
     std::unique_ptr<ChildProcess> process_;

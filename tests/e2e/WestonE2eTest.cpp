@@ -20,7 +20,6 @@
 #include "BmpReader.h"
 #include "ChildProcess.h"
 #include "Poll.h"
-#include "RuntimeDir.h"
 #include "TempFile.h"
 #include "Vivlings.h"
 #include "VivlingsFixture.h"
@@ -86,7 +85,7 @@ class Weston {
 
   private:
     static inline const std::string Socket = "wayland-vivlings";
-    RuntimeDir runtime_;
+    TempDirectory runtime_{"vivlings-wayland"};
     TempFile log_{"vivlings-weston"};
     std::unique_ptr<ChildProcess> process_;
 };
@@ -215,7 +214,7 @@ bool ScreenShowsTheWindow(const Weston& weston, int& seen) {
     // The window's plain colour covers some 100,000 pixels of it beside the
     // field and the controls; weston's own desktop has none of it.
     constexpr int ShownWindowColor = 50000;
-    RuntimeDir shots;
+    TempDirectory shots("vivlings-shots");
     seen = 0;
     return WaitUntil(
         [&] {
