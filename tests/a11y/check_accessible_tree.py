@@ -17,21 +17,18 @@ import os
 import signal
 import subprocess
 import sys
-import time
 import unittest
-import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+from gi.repository import Atspi  # noqa: E402
 from Xlib import X, XK, display as xdisplay, protocol  # noqa: E402
 from Xlib.ext import xtest  # noqa: E402
 
-CAPTION = " Vivlings - with a Background - Colored by Age - Shaken"
-# Seconds for anything awaited, generous for a sanitizer build; every wait
-# polls and ends early, so only a check that fails waits this long.
-TIMEOUT = 20
+import program_tree  # noqa: E402
+from program_tree import CAPTION, children, press  # noqa: E402
+
 # Seconds for the program to end once its window is closed.
 EXIT_TIMEOUT = 10
 PRIVATE_SESSION = "--in-private-session"
@@ -76,18 +73,7 @@ window = None
 
 def wait_for(condition, what):
     """Polls condition, handling AT-SPI events meanwhile, until it is true."""
-    context = GLib.MainContext.default()
-    deadline = time.monotonic() + TIMEOUT
-    while time.monotonic() < deadline:
-        result = condition()
-        if result:
-            return result
-        if program.poll() is not None:
-            raise AssertionError(f"vivlings ended with {program.returncode} while waiting for {what}")
-        while context.iteration(False):
-            pass
-        time.sleep(0.02)
-    raise AssertionError(f"timed out waiting for {what}")
+    return program_tree.wait_for(condition, what, program)
 
 
 def end_with_this_script():
@@ -111,23 +97,6 @@ def start_xvfb():
     return server, ":" + number
 
 
-def find_window():
-    """The program's window, once its application is registered."""
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        application = desktop.get_child_at_index(i)
-        if application is None or application.get_process_id() != program.pid:
-            continue
-        for top in children(application):
-            if top is not None and top.get_name() == CAPTION:
-                return top
-    return None
-
-
-def children(node):
-    return [node.get_child_at_index(i) for i in range(node.get_child_count())]
-
-
 def child(parent, role, name):
     found = [c for c in children(parent) if (c.get_role(), c.get_name()) == (role, name)]
     if len(found) != 1:
@@ -137,25 +106,12 @@ def child(parent, role, name):
 
 def button(name):
     """A push button of the window or of its Reset group."""
-    for parent in (window, child(window, Atspi.Role.PANEL, " Reset ")):
-        for control in children(parent):
-            if (control.get_role(), control.get_name()) == (Atspi.Role.PUSH_BUTTON, name):
-                return control
-    raise AssertionError(f"no button {name!r}")
+    return program_tree.button(window, name)
 
 
 def related(node, relation):
     return [r.get_target(i) for r in node.get_relation_set() if r.get_relation_type() == relation
             for i in range(r.get_n_targets())]
-
-
-def press(control):
-    """Presses a button through its AT-SPI action, as a screen reader does."""
-    with warnings.catch_warnings():  # deprecated, but the only call for the untranslated name
-        warnings.simplefilter("ignore", DeprecationWarning)
-        names = [Atspi.Action.get_action_name(control, i)
-                 for i in range(Atspi.Action.get_n_actions(control))]
-    Atspi.Action.do_action(control, names.index("Press"))
 
 
 def focused():
@@ -206,7 +162,7 @@ def setUpModule():
         os.environ, DISPLAY=display_name, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"),
         preexec_fn=end_with_this_script)
     unittest.addModuleCleanup(stop, program)
-    window = wait_for(find_window, "the window in the AT-SPI tree")
+    window = wait_for(lambda: program_tree.find_window(program), "the window in the AT-SPI tree")
 
 
 def tearDownModule():

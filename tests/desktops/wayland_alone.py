@@ -30,12 +30,14 @@ import subprocess
 import sys
 import tempfile
 import time
-import warnings
 
-CAPTION = " Vivlings - with a Background - Colored by Age - Shaken"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "a11y"))
+import program_tree  # noqa: E402
+from program_tree import CAPTION, TIMEOUT, children  # noqa: E402
+from program_tree import Failed as StepFailed  # noqa: E402
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
 IN_SESSION = "--in-session"
-# Seconds for anything awaited; every wait polls and ends early.
-TIMEOUT = 20
 # Seconds within which a press that toggles a cell shows in the description
 # on a busy machine; one that shows nothing in this time is taken to have
 # toggled nothing. A press expected to toggle is waited for as long as
@@ -50,10 +52,6 @@ SCREEN = (1024, 768)
 FIELD_ORIGIN = (20, 20)
 FIELD_PIXELS = 500
 INSIDE_SIZE = (662, 541)
-
-
-class StepFailed(Exception):
-    pass
 
 
 # --- Outside the session: the compositors -----------------------------------
@@ -146,58 +144,12 @@ def run_under(compositor, binary, fake_input):
 # --- Inside the session: the steps -------------------------------------------
 
 def in_session(compositor, binary, fake_input, log_path, verdict):
-    import gi
-    gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi, Gio, GLib
-
     def wait_for(condition, what, timeout=TIMEOUT, fail=True):
-        context = GLib.MainContext.default()
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            result = condition()
-            if result:
-                return result
-            if program is not None and program.poll() is not None and fail:
-                raise StepFailed(f"vivlings ended with {program.returncode} "
-                                 f"while waiting for {what}")
-            while context.iteration(False):
-                pass
-            time.sleep(0.02)
-        if fail:
-            raise StepFailed(f"timed out waiting for {what}")
-        return None
-
-    def children(node):
-        return [node.get_child_at_index(i) for i in range(node.get_child_count())]
-
-    def find_window():
-        desktop = Atspi.get_desktop(0)
-        for application in children(desktop):
-            if application is None or application.get_process_id() != program.pid:
-                continue
-            for top in children(application):
-                if top is not None and top.get_name() == CAPTION:
-                    return top
-        return None
-
-    def control(name):
-        reset = [c for c in children(window) if c.get_name() == " Reset "]
-        for parent in [window] + reset:
-            for node in children(parent):
-                if node.get_name() == name:
-                    return node
-        raise StepFailed(f"no control named {name!r}")
+        return program_tree.wait_for(condition, what, program, timeout, fail)
 
     def press(name):
         """Presses a button through its AT-SPI action, as a screen reader does."""
-        button = control(name)
-        with warnings.catch_warnings():  # deprecated, but the only call for the untranslated name
-            warnings.simplefilter("ignore", DeprecationWarning)
-            names = [Atspi.Action.get_action_name(button, i)
-                     for i in range(Atspi.Action.get_n_actions(button))]
-        if "Press" not in names:
-            raise StepFailed(f"the button {name!r} offers no Press action")
-        Atspi.Action.do_action(button, names.index("Press"))
+        program_tree.press(program_tree.button(window, name))
 
     def field_state():
         """(live cells, generation) from the field's description."""
@@ -310,7 +262,8 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
         step("the window opens")
         program = subprocess.Popen([binary], env=dict(
             os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
-        window = wait_for(find_window, "the window in the AT-SPI tree")
+        window = wait_for(lambda: program_tree.find_window(program),
+                          "the window in the AT-SPI tree")
         field = wait_for(lambda: next((c for c in children(window) if c.get_name() == "Field"),
                                       None), "the field in the window")
         wait_for(lambda: window.get_state_set().contains(Atspi.StateType.SHOWING),
