@@ -27,11 +27,14 @@ if(CMAKE_CXX_LINK_PIE_SUPPORTED)
     # directly) asks every user for -fPIC, not -fPIE: the program must reach
     # Qt's data through the global offset table, since a copy of it in the
     # executable (a copy relocation) would leave Qt and the program with two
-    # QCoreApplication::self. Qt's targets add -fPIC to the compile lines, but
-    # CMake links a position-independent executable with -fPIE -pie, and with
-    # link-time optimization the code is generated at the link, with the
-    # link line's -fPIE. So the link line names the model the objects were
-    # compiled with; -pie alone makes the executable position-independent.
+    # QCoreApplication::self. Such a Qt's targets add -fPIC to the compile
+    # lines, but CMake links a position-independent executable with -fPIE
+    # -pie, and with link-time optimization the code is generated at the
+    # link, with the link line's -fPIE. So the program is compiled and linked
+    # with -fPIC whatever Qt asks, and -pie alone makes it position-
+    # independent: no object of it copies a library's data, on a Qt built
+    # either way, with a sanitizer's runtime linked in or without.
+    list(TRANSFORM CMAKE_CXX_COMPILE_OPTIONS_PIE REPLACE "^-fPIE$" "-fPIC")
     list(TRANSFORM CMAKE_CXX_LINK_OPTIONS_PIE REPLACE "^-fPIE$" "-fPIC")
 endif()
 
