@@ -24,6 +24,12 @@ std::atomic<wl_display*> WaylandDisplay{nullptr};
 // The line told when the display is lost, made while the watch starts, so
 // that ending needs no allocation, from whichever thread.
 std::string LostLine;
+// Set by the first thread that tells the loss.
+std::atomic_flag LossTold;
+// Before Qt 6.5 the application offers no Wayland display to watch: its
+// Wayland platform warns of a broken connection, from each thread that finds
+// it (both at once, at times), and then ends the program.
+std::atomic<bool> QtWarnsOfWaylandLoss{false};
 
 QtMessageHandler QtHandler = nullptr;
 
@@ -39,9 +45,14 @@ bool DisplayLost() {
 
 // Tells the loss and ends the process at once: the window is gone with its
 // display, the program keeps nothing to save, and the usual end would tear
-// down windows and Qt's connection that no longer reach anything. Both calls
-// are safe in any thread.
+// down windows and Qt's connection that no longer reach anything. Safe in any
+// thread; the first one to come tells and ends, any other waits for that.
 [[noreturn]] void EndForLostDisplay() {
+    if (LossTold.test_and_set()) {
+        for (;;) {
+            pause();
+        }
+    }
     for (std::size_t written = 0; written < LostLine.size();) {
         const ssize_t size =
             write(STDERR_FILENO, LostLine.data() + written, LostLine.size() - written);
@@ -57,7 +68,8 @@ bool DisplayLost() {
 // on some versions that again on every pass of its event loop) gives way to
 // the program's one line and end.
 void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (DisplayLost()) {
+    if (DisplayLost() ||
+        (QtWarnsOfWaylandLoss && message.startsWith(QLatin1String("The Wayland connection ")))) {
         EndForLostDisplay();
     }
     QtHandler(type, context, message);
@@ -66,6 +78,12 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
 std::string DisplayName(const char* variable, const char* unset) {
     const QByteArray name = qgetenv(variable);
     return name.isEmpty() ? std::string(unset) : name.toStdString();
+}
+
+std::string WaylandLostLine() {
+    return "vivlings: lost the Wayland compositor on \"" +
+           DisplayName("WAYLAND_DISPLAY", "wayland-0") +
+           "\" (WAYLAND_DISPLAY); the window is gone\n";
 }
 
 }  // namespace
@@ -81,14 +99,15 @@ void WatchDisplayConnection() {
         XConnection = x11->connection();
     }
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0) && QT_CONFIG(wayland)
-    // Before Qt 6.5 the application offers no Wayland display; its Wayland
-    // platform ends the program with exit code 1 and a line of its own.
     else if (const auto* wayland =
                  qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>()) {
-        LostLine = "vivlings: lost the Wayland compositor on \"" +
-                   DisplayName("WAYLAND_DISPLAY", "wayland-0") +
-                   "\" (WAYLAND_DISPLAY); the window is gone\n";
+        LostLine = WaylandLostLine();
         WaylandDisplay = wayland->display();
+    }
+#else
+    else if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        LostLine = WaylandLostLine();
+        QtWarnsOfWaylandLoss = true;
     }
 #endif
     else {

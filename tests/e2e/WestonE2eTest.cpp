@@ -252,13 +252,10 @@ TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
 
     // Without its compositor the program cannot go on; it ends, as it does
     // when its X server goes away, with exit code 1 and one line, and leaves
-    // no process behind. Qt 6.4 offers the program no Wayland connection to
-    // watch: its Wayland platform ends the program there, with the same code
-    // and its own line.
+    // no process behind. (Qt 6.4's Wayland platform, left alone, told its own
+    // loss line twice at times, once from each thread that found it.)
     const std::string compositorLost =
-        QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-            ? R"(vivlings: lost the Wayland compositor on "wayland-vivlings" \(WAYLAND_DISPLAY\); the window is gone\n)"
-            : R"(The Wayland connection broke\. Did the Wayland compositor die\?\n)";
+        R"(vivlings: lost the Wayland compositor on "wayland-vivlings" \(WAYLAND_DISPLAY\); the window is gone\n)";
     const std::size_t saidBefore = output.Contents().size();
     weston.Stop();
     const auto status = program->WaitForExit(milliseconds(10000));
