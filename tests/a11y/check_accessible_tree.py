@@ -29,8 +29,6 @@ from Xlib.ext import xtest  # noqa: E402
 import program_tree  # noqa: E402
 from program_tree import CAPTION, children, press  # noqa: E402
 
-# Seconds for the program to end once its window is closed.
-EXIT_TIMEOUT = 10
 PRIVATE_SESSION = "--in-private-session"
 
 # The window's children as a screen reader lists them: (role, name). The
@@ -167,12 +165,7 @@ def setUpModule():
 
 def tearDownModule():
     close_window(display_name)
-    try:
-        code = program.wait(EXIT_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        raise AssertionError("vivlings did not end when its window was closed") from None
-    if code != 0:
-        raise AssertionError(f"vivlings ended with exit code {code}")
+    program_tree.ends_with_zero(program)
 
 
 def stop(process):

@@ -2,6 +2,7 @@
 its buttons and their Press action, and waits that keep AT-SPI's events
 flowing. Used by the accessibility check and by the Wayland desktop tests."""
 
+import subprocess
 import time
 import warnings
 
@@ -15,6 +16,8 @@ RESET_GROUP = " Reset "
 # Seconds for anything awaited, generous for a sanitizer build; every wait
 # polls and ends early, so only a check that fails waits this long.
 TIMEOUT = 20
+# Seconds for the program to end once its window is closed.
+EXIT_TIMEOUT = 10
 
 
 class Failed(AssertionError):
@@ -76,3 +79,14 @@ def press(control):
     if "Press" not in names:
         raise Failed(f"the button {control.get_name()!r} offers no Press action")
     Atspi.Action.do_action(control, names.index("Press"))
+
+
+def ends_with_zero(program):
+    """Waits for the program to end after its window was closed; fails unless
+    it ends, and with exit code 0."""
+    try:
+        code = program.wait(EXIT_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failed("vivlings did not end when its window was closed") from None
+    if code != 0:
+        raise Failed(f"vivlings ended with exit code {code}")

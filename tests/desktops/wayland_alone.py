@@ -43,8 +43,6 @@ IN_SESSION = "--in-session"
 # toggled nothing. A press expected to toggle is waited for as long as
 # anything else.
 NO_CHANGE_WAIT = 3
-# Seconds for the program to end once its window is closed.
-EXIT_TIMEOUT = 10
 
 SCREEN = (1024, 768)
 # The window's inside, the field in it and a cell, in the window's inside
@@ -370,12 +368,7 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
 
         step("a close ends it with 0")
         pointer.close()
-        try:
-            code = program.wait(EXIT_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise StepFailed("still running after the close") from None
-        if code != 0:
-            raise StepFailed(f"ended with exit code {code}")
+        program_tree.ends_with_zero(program)
     except StepFailed as failure:
         failures.append(f"{compositor}, Wayland alone, {step_name[0]}: {failure}")
     except Exception as error:  # noqa: BLE001 - any error fails the step it happened in
