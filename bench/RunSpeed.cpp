@@ -511,12 +511,12 @@ void PrintSummary(const Series& present, const Series& runs) {
 
 int main(int argc, char** argv) {
     // The program's own check: the same window system, chosen the same way.
-    const DisplayCheck display;
-    if (!display) {
-        std::fprintf(stderr, "run_speed_bench: %s\n", display.Failure().c_str());
+    if (const std::string failure = CheckDisplay(); !failure.empty()) {
+        std::fprintf(stderr, "run_speed_bench: %s\n", failure.c_str());
         return 1;
     }
     TApplication application(argc, argv);
+    WatchDisplay();
     const Options options = ParseOptions(application);
     const int milliseconds = static_cast<int>(options.seconds * 1000);
 

@@ -4,9 +4,9 @@
 #include <QMessageBox>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "Accessibility.h"
-#include "DisplayLoss.h"
 #include "Resources.h"
 #include "Unit1.h"
 #include "WindowSystem.h"
@@ -58,12 +58,8 @@ int TApplication::Run(const std::function<void()>& startUp) {
 }
 
 int RunVivlings(int& argc, char** argv) {
-    IgnoreBrokenPipes();
-    // Lives until the application object has gone: it is made before that
-    // object and ends after it.
-    const DisplayCheck display;
-    if (!display) {
-        std::cerr << "vivlings: " << display.Failure() << '\n';
+    if (const std::string failure = CheckDisplay(); !failure.empty()) {
+        std::cerr << "vivlings: " << failure << '\n';
         return 1;
     }
     // The program takes no command line: Qt sees the program's name alone, so
@@ -71,7 +67,7 @@ int RunVivlings(int& argc, char** argv) {
     // ...) takes effect. Its environment variables still apply.
     int programNameOnly = argc > 0 ? 1 : 0;
     TApplication application(programNameOnly, argv);
-    WatchDisplayConnection();
+    WatchDisplay();
     std::unique_ptr<TForm1> window;
     const int result = application.Run([&window] {
         window = std::make_unique<TForm1>();

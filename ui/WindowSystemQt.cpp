@@ -1,15 +1,22 @@
 // The window-system layer where the program talks to no window system itself:
-// Qt sends its requests, judges whether its platform can start and looks after
-// its windows on its own.
+// Qt judges whether its platform can start, ends the program with its own
+// message when it cannot, and looks after its windows on its own.
 #include "WindowSystem.h"
+
+#include <QGuiApplication>
+
+std::string CheckDisplay() {
+    return {};
+}
+
+void WatchDisplay() {}
+
+void EndIfDisplayLost() {}
 
 void FlushWindowSystem() {}  // Qt sends what it has buffered when it next processes events
 
-struct DisplayCheck::Connection {};
-
-// Qt ends the program with its own message when its platform fails.
-DisplayCheck::DisplayCheck() = default;
-
-DisplayCheck::~DisplayCheck() = default;
+bool ProgramPlacesWindows() {
+    return !QGuiApplication::platformName().startsWith("wayland");
+}
 
 void OnDestroyedFromOutside(QWidget&, std::function<void()>) {}

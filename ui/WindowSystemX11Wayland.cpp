@@ -1,109 +1,265 @@
 // The window-system layer on Linux: X through xcb, Wayland through its client
 // library.
-#include "WindowSystem.h"
-
+#include <fcntl.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <wayland-client.h>
 #include <xcb/xcb.h>
+#include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QByteArrayList>
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "StandardErrorCapture.h"
+#include "WindowSystem.h"
 
 namespace {
 
-struct XDisconnect {
-    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
+// The X connection that found its server answering, kept until Qt has its own.
+xcb_connection_t* CheckConnection = nullptr;
+bool XTried = false;
+// Where libwayland's messages go while the check connects; at other times
+// they go to the standard error, as its own would.
+std::string* LibwaylandLog = nullptr;
 
-// The text without the line ends around it.
-std::string WithoutLineEnds(const std::string& text) {
-    const auto first = text.find_first_not_of("\r\n");
-    if (first == std::string::npos) {
-        return {};
+[[gnu::format(printf, 1, 0)]] void LogLibwayland(const char* format, va_list arguments) {
+    if (LibwaylandLog == nullptr) {
+        std::vfprintf(stderr, format, arguments);
+        return;
     }
-    const auto last = text.find_last_not_of("\r\n");
-    return text.substr(first, last - first + 1);
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, arguments);
+    *LibwaylandLog += line;
 }
 
-// What libwayland wrote of its own, quoted, for the end of the program's line.
-std::string LibwaylandSaid(const std::string& text) {
-    const std::string said = WithoutLineEnds(text);
-    return said.empty() ? said : " (libwayland: \"" + said + "\")";
+// open() takes the lowest free descriptor: each closed one of 0 to 2 gets
+// /dev/null in turn, and no connection opened later becomes, say, the
+// standard error.
+void OpenClosedStandardStreams() {
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
+            open("/dev/null", O_RDWR);  // NOLINT(android-cloexec-open): it stays open on purpose
+        }
+    }
 }
 
-// Why no Wayland compositor could be reached, told from the error of the
-// connection and what libwayland wrote. libwayland leaves its connect()'s
-// error in errno: no socket there, a socket that nothing listens on (its
-// compositor ended without removing it), or one closed to this user.
-std::string WaylandCompositorMissing(int error, const std::string& libwaylandOutput) {
+// Why no Wayland compositor could be reached, told from the error that
+// libwayland's connect() left in errno: no socket there, a socket that nothing
+// listens on (its compositor ended without removing it), or one closed to
+// this user; and from what libwayland wrote.
+std::string WaylandCompositorMissing(int error, const std::string& said) {
     const QByteArray named = qgetenv("WAYLAND_DISPLAY");
-    // where a Wayland client looks when nothing is named
     const std::string name = named.isEmpty() ? "wayland-0" : named.toStdString();
     const std::string variable =
         named.isEmpty() ? " (WAYLAND_DISPLAY is not set)" : " (WAYLAND_DISPLAY)";
-    const std::string notThere = "no Wayland compositor answers on \"" + name + "\"" + variable;
+    const std::string quoted = said.empty() ? said : " (libwayland: \"" + said + "\")";
     // A name that is not a path is looked up in XDG_RUNTIME_DIR.
     const bool path = name.front() == '/';
     const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
-    if (!path && runtimeDir.isEmpty()) {
-        return notThere + "; XDG_RUNTIME_DIR is not set" + LibwaylandSaid(libwaylandOutput);
+    const bool noRuntimeDir = !path && runtimeDir.isEmpty();
+    if (error == ENOENT || noRuntimeDir) {
+        return "no Wayland compositor answers on \"" + name + "\"" + variable +
+               (noRuntimeDir ? "; XDG_RUNTIME_DIR is not set" : "") + quoted;
     }
     const std::string socket = "the Wayland socket \"" +
                                (path ? name : runtimeDir.toStdString() + "/" + name) + "\"" +
                                variable;
-    std::string missing;
     switch (error) {
-        case ENOENT:
-            missing = notThere;
-            break;
         case ECONNREFUSED:
-            missing = socket + " refused the connection: no compositor listens on it";
-            break;
+            return socket + " refused the connection: no compositor listens on it" + quoted;
         case EACCES:
         case EPERM:
-            missing = socket + " is closed to this user";
-            break;
+            return socket + " is closed to this user" + quoted;
         default:
-            missing = socket + " cannot be connected to: " + std::strerror(error);
+            return socket + " cannot be connected to: " + std::strerror(error) + quoted;
     }
-    return missing + LibwaylandSaid(libwaylandOutput);
 }
 
-std::string XServerMissing(const std::string& refusal) {
+bool Accepts(int family, const sockaddr* address, socklen_t size) {
+    const int probe = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool accepted = probe >= 0 && connect(probe, address, size) == 0;
+    close(probe);
+    return accepted;
+}
+
+// Whether something listens where libxcb looked for the X server of DISPLAY,
+// after it failed to connect: a server that turned the program away (libxcb
+// writes its reason itself) is not called absent.
+bool XServerListens() {
+    char* host = nullptr;
+    int number = 0;
+    if (xcb_parse_display(nullptr, &host, &number, nullptr) == 0) {
+        return false;
+    }
+    const std::string hostName = host;
+    std::free(host);
+    if (hostName.empty() || hostName == "unix") {
+        sockaddr_un local{};
+        local.sun_family = AF_UNIX;
+        std::snprintf(local.sun_path, sizeof local.sun_path, "/tmp/.X11-unix/X%d", number);
+        return Accepts(AF_UNIX, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(hostName.c_str(), std::to_string(6000 + number).c_str(), &hints, &found) != 0) {
+        return false;
+    }
+    bool listens = false;
+    for (const addrinfo* each = found; each != nullptr && !listens; each = each->ai_next) {
+        listens = Accepts(each->ai_family, each->ai_addr, each->ai_addrlen);
+    }
+    freeaddrinfo(found);
+    return listens;
+}
+
+bool XServerAnswers() {
+    if (!XTried) {
+        XTried = true;
+        xcb_connection_t* const connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection) == 0) {
+            CheckConnection = connection;
+        } else {
+            xcb_disconnect(connection);
+        }
+    }
+    return CheckConnection != nullptr;
+}
+
+std::optional<std::string> XServerFailure() {
     const QByteArray display = qgetenv("DISPLAY");
+    if (XServerAnswers()) {
+        return std::nullopt;
+    }
     if (display.isEmpty()) {
         return "no X display is named (DISPLAY is not set)";
     }
-    if (!refusal.empty()) {
-        return "the X server on display \"" + display.toStdString() +
-               "\" (DISPLAY) refused the connection: " + refusal;
+    const std::string named = "display \"" + display.toStdString() + "\" (DISPLAY)";
+    return XServerListens() ? "the X server on " + named + " refused the connection"
+                            : "no X server answers on " + named;
+}
+
+std::optional<std::string> WaylandCompositorFailure() {
+    // A socket handed over by the compositor can be connected only once: it
+    // is left to Qt untried.
+    if (qEnvironmentVariableIsSet("WAYLAND_SOCKET")) {
+        return std::nullopt;
     }
-    return "no X server answers on display \"" + display.toStdString() + "\" (DISPLAY)";
+    std::string said;  // libwayland's own line, when XDG_RUNTIME_DIR is missing
+    LibwaylandLog = &said;
+    errno = 0;
+    wl_display* const display = wl_display_connect(nullptr);
+    const int error = errno;
+    LibwaylandLog = nullptr;
+    if (display != nullptr) {
+        wl_display_disconnect(display);
+        return std::nullopt;
+    }
+    while (!said.empty() && said.back() == '\n') {
+        said.pop_back();
+    }
+    return WaylandCompositorMissing(error, said);
 }
 
 // The platforms that Qt tries, in its order: the ones QT_QPA_PLATFORM lists,
 // or by default Wayland where a Wayland session is announced, then X.
 QByteArrayList PlatformsTried() {
     const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
-    if (!asked.isEmpty()) {
-        QByteArrayList names;
-        for (const QByteArray& entry : asked.split(';')) {
-            names.append(entry.split(':').first());  // options follow a colon
+    if (asked.isEmpty()) {
+        return qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ? QByteArrayList{"wayland", "xcb"}
+                                                            : QByteArrayList{"xcb"};
+    }
+    QByteArrayList names;
+    for (const QByteArray& entry : asked.split(';')) {
+        names.append(entry.split(':').first());  // options follow a colon
+    }
+    return names;
+}
+
+// The connection watched for its loss, set once by the main thread; Qt warns
+// from its event reading threads too.
+std::atomic<xcb_connection_t*> XConnection{nullptr};
+std::atomic<wl_display*> WaylandDisplay{nullptr};
+// Before Qt 6.5 the application offers no Wayland display to watch: a
+// compositor that no longer answers a connection of its own tells the loss.
+std::atomic<bool> WaylandUnwatched{false};
+std::string LostLine;  // made before any thread can need it
+std::atomic_flag LossTold;
+QtMessageHandler QtHandler = nullptr;
+
+bool DisplayLost() {
+    if (xcb_connection_t* const connection = XConnection.load()) {
+        return xcb_connection_has_error(connection) != 0;
+    }
+    wl_display* const display = WaylandDisplay.load();
+    return display != nullptr && wl_display_get_error(display) != 0;
+}
+
+bool CompositorAnswers() {
+    wl_display* const display = wl_display_connect(nullptr);
+    const bool answers = display != nullptr && wl_display_roundtrip(display) >= 0;
+    if (display != nullptr) {
+        wl_display_disconnect(display);
+    }
+    return answers;
+}
+
+void ExitOnAlarm(int) {
+    _exit(1);
+}
+
+// Tells the loss and ends the process at once: the window is gone with its
+// display, the program keeps nothing to save, and the usual end would tear
+// down windows and a connection that reach nothing. The first thread to come
+// tells it; nothing holds the end back for more than a second, neither a
+// standard error that nobody reads nor another thread.
+[[noreturn]] void EndForLostDisplay() {
+    std::signal(SIGALRM, ExitOnAlarm);
+    alarm(1);
+    if (!LossTold.test_and_set()) {
+        for (std::size_t written = 0; written < LostLine.size();) {
+            const ssize_t size =
+                write(STDERR_FILENO, LostLine.data() + written, LostLine.size() - written);
+            if (size <= 0) {
+                break;
+            }
+            written += static_cast<std::size_t>(size);
         }
-        return names;
+        std::_Exit(1);
     }
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) {
-        return {"wayland", "xcb"};
+    for (;;) {
+        pause();
     }
-    return {"xcb"};
+}
+
+// Once the display is lost, whatever Qt says of it gives way to the program's
+// one line and end. Installed while the process has one thread, it passes
+// everything on until the watch starts.
+void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    const bool warning = type != QtDebugMsg && type != QtInfoMsg;
+    if (DisplayLost() || (warning && WaylandUnwatched && !CompositorAnswers())) {
+        EndForLostDisplay();
+    }
+    QtHandler(type, context, message);
+}
+
+std::string LostLineFor(const char* what, const char* variable, const char* unset) {
+    const QByteArray name = qgetenv(variable);
+    return std::string("vivlings: lost the ") + what + " \"" +
+           (name.isEmpty() ? unset : name.toStdString()) + "\" (" + variable +
+           "); the window is gone\n";
 }
 
 class DestroyWatch : public QObject, public QAbstractNativeEventFilter {
@@ -117,13 +273,10 @@ class DestroyWatch : public QObject, public QAbstractNativeEventFilter {
     DestroyWatch& operator=(const DestroyWatch&) = delete;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
-        if (eventType != "xcb_generic_event_t") {
-            return false;
-        }
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         // Only the server's own word counts: an event another client sent
         // has the top bit of its type set.
-        if (event->response_type == XCB_DESTROY_NOTIFY &&
+        if (eventType == "xcb_generic_event_t" && event->response_type == XCB_DESTROY_NOTIFY &&
             reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window_) {
             destroyed_();
         }
@@ -137,6 +290,72 @@ class DestroyWatch : public QObject, public QAbstractNativeEventFilter {
 
 }  // namespace
 
+std::string CheckDisplay() {
+    Q_ASSERT_X(QCoreApplication::instance() == nullptr, "CheckDisplay", "called too late");
+    OpenClosedStandardStreams();
+    // A write to a connection that broke fails instead of killing the process
+    // with SIGPIPE: the loss is then told as WatchDisplay says.
+    std::signal(SIGPIPE, SIG_IGN);
+    QtHandler = qInstallMessageHandler(FilterQtMessage);
+    wl_log_set_handler_client(LogLibwayland);
+    const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+    const bool x = qEnvironmentVariableIsSet("DISPLAY");
+    const bool platformAsked = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    if (!wayland && !x && !platformAsked) {
+        return "no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    }
+    if (wayland && x && !platformAsked && XServerAnswers()) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return {};
+    }
+    std::string missing;
+    for (const QByteArray& platform : PlatformsTried()) {
+        std::optional<std::string> failure;
+        if (platform == "xcb") {
+            failure = XServerFailure();
+        } else if (platform.startsWith("wayland")) {
+            failure = WaylandCompositorFailure();
+        }
+        if (!failure) {
+            return {};  // a server answers, or the platform needs none (offscreen)
+        }
+        missing += (missing.empty() ? "" : "; ") + *failure;
+    }
+    return "cannot open its window: " + missing;
+}
+
+void WatchDisplay() {
+    xcb_disconnect(CheckConnection);  // Qt has its own now
+    CheckConnection = nullptr;
+    if (const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        LostLine = LostLineFor("X server on display", "DISPLAY", "");
+        XConnection = x11->connection();
+    } else if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        LostLine = LostLineFor("Wayland compositor on", "WAYLAND_DISPLAY", "wayland-0");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0) && QT_CONFIG(wayland)
+        using Wayland = QNativeInterface::QWaylandApplication;
+        if (const auto* wayland = qGuiApp->nativeInterface<Wayland>()) {
+            WaylandDisplay = wayland->display();
+        }
+#else
+        WaylandUnwatched = true;
+#endif
+    } else {
+        return;  // a platform without a display server (offscreen, say)
+    }
+    // Qt's reading thread wakes the event loop when the connection breaks;
+    // the loss is noticed there also when Qt says nothing of it.
+    QAbstractEventDispatcher* const dispatcher = QAbstractEventDispatcher::instance();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &EndIfDisplayLost);
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &EndIfDisplayLost);
+}
+
+void EndIfDisplayLost() {
+    if (DisplayLost()) {
+        EndForLostDisplay();
+    }
+}
+
 void FlushWindowSystem() {
     // Other platforms, the offscreen one among them, have no X connection.
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -145,111 +364,9 @@ void FlushWindowSystem() {
     }
 }
 
-// The X connection the check keeps open, and what it found of each server.
-// The check runs before the application object exists, while the process has
-// one thread, which the capture of the libraries' own lines needs.
-struct DisplayCheck::Connection {
-    // Whether an X server answers on DISPLAY. The first answer is kept: so is
-    // the connection that found the server answering, and the reason of a
-    // server that turned it away (no authorization, say).
-    bool XServerAnswers() {
-        if (!xTried) {
-            xTried = true;
-            // libxcb writes the reason of a server that turns it away to the
-            // standard error itself.
-            StandardErrorCapture libxcbOutput;
-            std::unique_ptr<xcb_connection_t, XDisconnect> connection(
-                xcb_connect(nullptr, nullptr));
-            if (xcb_connection_has_error(connection.get()) == 0) {
-                x = std::move(connection);
-            } else {
-                xRefusal = WithoutLineEnds(libxcbOutput.Taken());
-            }
-        }
-        return x != nullptr;
-    }
-
-    // Where a Wayland session also offers X (XWayland, DISPLAY beside
-    // WAYLAND_DISPLAY) and the user asked Qt for no platform of their own,
-    // asks Qt for X when its server answers.
-    bool PreferX11() {
-        const bool waylandSession = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-        const bool xwayland = qEnvironmentVariableIsSet("DISPLAY");
-        if (waylandSession && xwayland && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM") &&
-            XServerAnswers()) {
-            qputenv("QT_QPA_PLATFORM", "xcb");
-            return true;
-        }
-        return false;
-    }
-
-    // Why no X server can be used; nothing when one answers.
-    std::optional<std::string> XServerFailure() {
-        if (XServerAnswers()) {
-            return std::nullopt;
-        }
-        return XServerMissing(xRefusal);
-    }
-
-    // Why no Wayland compositor can be reached; nothing when one answers.
-    static std::optional<std::string> WaylandCompositorFailure() {
-        // A socket handed over by the compositor can be connected only once:
-        // it is left to Qt untried.
-        if (qEnvironmentVariableIsSet("WAYLAND_SOCKET")) {
-            return std::nullopt;
-        }
-        // libwayland writes its own line when XDG_RUNTIME_DIR is missing.
-        StandardErrorCapture libwaylandOutput;
-        errno = 0;
-        wl_display* const display = wl_display_connect(nullptr);
-        const int error = errno;
-        if (display != nullptr) {
-            wl_display_disconnect(display);
-            return std::nullopt;
-        }
-        return WaylandCompositorMissing(error, libwaylandOutput.Taken());
-    }
-
-    // The line that says what was tried; empty when a server answers.
-    std::string Check() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-            qEnvironmentVariableIsEmpty("DISPLAY")) {
-            return "no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-        }
-        if (PreferX11()) {
-            return {};
-        }
-        std::string missing;
-        for (const QByteArray& platform : PlatformsTried()) {
-            std::optional<std::string> failure;
-            if (platform == "xcb") {
-                failure = XServerFailure();
-            } else if (platform.startsWith("wayland")) {
-                failure = WaylandCompositorFailure();
-            } else {
-                return {};  // a platform without a server, or one Qt judges alone
-            }
-            if (!failure) {
-                return {};
-            }
-            missing += (missing.empty() ? "" : "; ") + *failure;
-        }
-        return "cannot open its window: " + missing;
-    }
-
-    std::unique_ptr<xcb_connection_t, XDisconnect> x;
-    bool xTried = false;
-    std::string xRefusal;
-};
-
-DisplayCheck::DisplayCheck() : connection_(std::make_unique<Connection>()) {
-    Q_ASSERT_X(QCoreApplication::instance() == nullptr, "DisplayCheck",
-               "made after the application object, which has connected on its own");
-    failure_ = connection_->Check();
+bool ProgramPlacesWindows() {
+    return !QGuiApplication::platformName().startsWith("wayland");
 }
-
-DisplayCheck::~DisplayCheck() = default;
 
 void OnDestroyedFromOutside(QWidget& window, std::function<void()> destroyed) {
     new DestroyWatch(window, std::move(destroyed));  // owned by the window

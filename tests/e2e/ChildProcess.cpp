@@ -39,8 +39,8 @@ std::string NameOf(const std::string& entry) {
 // Runs in the forked child: redirects output, keeps the inherited descriptors
 // open and executes the program. Reports a failed exec through errorFd.
 [[noreturn]] void ExecChild(char* const* arguments, char* const* environment,
-                            const std::vector<int>& inheritedFds, int outputFd, int errorFd,
-                            bool ownGroup) {
+                            const std::vector<int>& inheritedFds, const std::vector<int>& closedFds,
+                            int outputFd, int errorFd, bool ownGroup) {
     if (ownGroup) {
         setpgid(0, 0);
     }
@@ -50,6 +50,9 @@ std::string NameOf(const std::string& entry) {
     }
     for (const int fd : inheritedFds) {
         fcntl(fd, F_SETFD, 0);
+    }
+    for (const int fd : closedFds) {
+        close(fd);
     }
     execve(arguments[0], arguments, environment);
     const int error = errno;
@@ -92,8 +95,8 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
         throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
     }
     if (pid_ == 0) {
-        ExecChild(arguments.data(), environment.data(), options.inheritedFds, output.Get(),
-                  execErrors.write.Get(), options.ownGroup);
+        ExecChild(arguments.data(), environment.data(), options.inheritedFds, options.closedFds,
+                  output.Get(), execErrors.write.Get(), options.ownGroup);
     }
 
     if (ownGroup_) {

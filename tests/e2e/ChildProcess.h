@@ -31,6 +31,9 @@ struct SpawnOptions {
     std::vector<int> inheritedFds;
     // Where the child's standard output and error go; empty keeps ours.
     std::string outputPath;
+    // Descriptors the child starts without (0, 1 or 2, say), as a launcher
+    // that closed them would start it.
+    std::vector<int> closedFds;
     // Starts the child in a process group of its own and ends the whole group
     // with it, for programs that start helpers of their own (a session bus
     // and the services it starts, say).

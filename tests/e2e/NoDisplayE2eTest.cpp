@@ -1,7 +1,8 @@
 // The program started where it can open no window: it says in one line what
 // it tried to reach and why that failed, and ends with exit code 1, instead
-// of aborting. Nothing else is printed: what the X and Wayland client
-// libraries print of their own is said within that line.
+// of aborting. Nothing else is printed but the X server's own reason for
+// turning it away, which libxcb writes on a line of its own above; what
+// libwayland says is said within the program's line.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -116,6 +117,8 @@ struct NoDisplayCase {
     // its own words is matched by its start.
     std::string line;
     Waiting waiting = Waiting::Nothing;
+    // What the client libraries write above it, as a regular expression.
+    std::string above{};
 };
 
 void PrintTo(const NoDisplayCase& c, std::ostream* out) {
@@ -174,8 +177,8 @@ TEST_P(NoDisplayTest, SaysWhatItTriedInOneLineAndExitsWithOne) {
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_TRUE(status->ExitedWith(1)) << status->Describe();
     const std::string text = output.Contents();
-    EXPECT_TRUE(std::regex_match(text, std::regex("vivlings: " + line + "\n")))
-        << "printed:  " << text << "expected: vivlings: " << line;
+    EXPECT_TRUE(std::regex_match(text, std::regex(c.above + "vivlings: " + line + "\n")))
+        << "printed:  " << text << "expected: " << c.above << "vivlings: " << line;
 }
 
 const std::string BadX = UnservedXDisplay();
@@ -247,14 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Exactly("cannot open its window: the Wayland socket \"" + ClosedSocketPath +
                               "\" (WAYLAND_DISPLAY) is closed to this user" + NoXNamed),
                       Waiting::ClosedWaylandSocket},
-        // A server answered: not "no X server answers", and its reason whole.
+        // A server answered: not "no X server answers"; libxcb writes its reason above.
         NoDisplayCase{"XServerRefusesTheConnection",
                       {},
                       {"WAYLAND_DISPLAY"},
                       Exactly("cannot open its window: the X server on display \"$DISPLAY\" "
-                              "(DISPLAY) refused the connection: " +
-                              NoAuthorization),
-                      Waiting::RefusingXServer}),
+                              "(DISPLAY) refused the connection"),
+                      Waiting::RefusingXServer,
+                      Exactly(NoAuthorization) + "\n+"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

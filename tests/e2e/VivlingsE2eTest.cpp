@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -436,12 +437,7 @@ void PrintTo(const LossCase& loss, std::ostream* out) {
     *out << loss.name;
 }
 
-class WindowLossTest : public VivlingsTest, public ::testing::WithParamInterface<LossCase> {
-  protected:
-    ServerLoss DisplayServerLoss() const override {
-        return GetParam().serverEnds ? ServerLoss::Taken : ServerLoss::Kept;
-    }
-};
+class WindowLossTest : public VivlingsTest, public ::testing::WithParamInterface<LossCase> {};
 
 TEST_P(WindowLossTest, EndsTheProgram) {
     const LossCase& loss = GetParam();
@@ -478,6 +474,41 @@ TEST_F(VivlingsTest, ADestroyNotifySentByAnotherClientLeavesTheProgramRunning) {
     ASSERT_TRUE(WaitForCell({10, 10}, Look::Black)) << "the window no longer answers";
     EXPECT_FALSE(program_->WaitForExit(milliseconds(0)).has_value()) << "the program ended";
 }
+
+// Started with one of its standard descriptors closed, as a launcher may
+// start it, the program opens it on /dev/null first, so that no connection
+// takes its place: the window works, and a lost X server ends the program
+// as ever. With the standard error closed the loss has nowhere to be told.
+class ClosedDescriptorTest : public VivlingsTest, public ::testing::WithParamInterface<int> {
+  protected:
+    std::vector<int> ClosedDescriptors() const override { return {GetParam()}; }
+};
+
+TEST_P(ClosedDescriptorTest, TheWindowAnswersAndALostServerEndsTheProgram) {
+    ClickControl(control::Dead);
+    ASSERT_TRUE(WaitForField(FilledDead).met) << "the window does not answer";
+    ClickCell({10, 10});
+    ASSERT_TRUE(WaitForCell({10, 10}, Look::Black)) << "the window does not answer";
+    ExpectProgramEnd();
+    const std::size_t saidBefore = ProgramOutput().size();
+    x_.reset();
+    server_.reset();
+    const auto status = program_->WaitForExit(milliseconds(10000));
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(status->ExitedWith(1)) << status->Describe();
+    const std::string said = ProgramOutput().substr(saidBefore);
+    EXPECT_TRUE(std::regex_match(said, std::regex(GetParam() == 2 ? "" : XServerLost)))
+        << "the program said:\n"
+        << said;
+}
+
+std::string DescriptorName(const ::testing::TestParamInfo<int>& descriptor) {
+    const std::array<const char*, 3> names = {"Input", "Output", "Error"};
+    return names.at(static_cast<std::size_t>(descriptor.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(StartedWithout, ClosedDescriptorTest, ::testing::Values(0, 1, 2),
+                         DescriptorName);
 
 INSTANTIATE_TEST_SUITE_P(
     Losses, WindowLossTest,

@@ -18,12 +18,10 @@ std::string Describe(const FieldView& field) {
     return text.str();
 }
 
-std::string LeakSanitizerOptions(ServerLoss loss) {
+std::string LeakSanitizerOptions() {
     // The build's options (tests/CMakeLists.txt); a leak found at the end
     // gives exit code 23, which no test expects.
-    std::string options =
-        std::string("LSAN_OPTIONS=") +
-        (loss == ServerLoss::Taken ? VIVLINGS_LSAN_OPTIONS_SERVER_LOST : VIVLINGS_LSAN_OPTIONS);
+    std::string options = std::string("LSAN_OPTIONS=") + VIVLINGS_LSAN_OPTIONS;
     if (const char* own = std::getenv("LSAN_OPTIONS"); own != nullptr && *own != '\0') {
         options += std::string(":") + own;
     }
@@ -52,10 +50,11 @@ void VivlingsTest::SetUp() {
     // this X server are left out. A sanitized build is told which leaks of
     // system libraries to pass over, so that its exit code speaks of the
     // program only.
-    options.environment = EnvironmentWith(
-        {"DISPLAY=" + server_->DisplayName(), LeakSanitizerOptions(DisplayServerLoss())},
-        {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    options.environment =
+        EnvironmentWith({"DISPLAY=" + server_->DisplayName(), LeakSanitizerOptions()},
+                        {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
     options.outputPath = programOutput_.Path();
+    options.closedFds = ClosedDescriptors();
     program_ = std::make_unique<ChildProcess>(options);
 
     const bool shown = WaitUntil(

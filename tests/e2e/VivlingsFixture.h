@@ -25,10 +25,6 @@ using xclient::StructureEvent;
 using xclient::WindowId;
 using xclient::XClient;
 
-// Whether a test takes the program's display server (X server or Wayland
-// compositor) away while the program runs.
-enum class ServerLoss { Kept, Taken };
-
 // The field as last read, and whether it met what was waited for.
 struct FieldWait {
     bool met = false;
@@ -81,10 +77,6 @@ class VivlingsTest : public ::testing::Test {
 
     static const Image& DeadPicture() { return *deadPicture_; }
 
-    // Whether this test takes the X server away from the program; asked
-    // before the program starts.
-    virtual ServerLoss DisplayServerLoss() const { return ServerLoss::Kept; }
-
     // What the program wrote to its standard output and error so far; shown
     // with a failed test.
     std::string ProgramOutput() const { return programOutput_.Contents(); }
@@ -92,6 +84,9 @@ class VivlingsTest : public ::testing::Test {
     // What a test starts on the X server before the program: a window
     // manager of its own, say.
     virtual void BeforeProgramStarts() {}
+
+    // The standard descriptors the program is started without.
+    virtual std::vector<int> ClosedDescriptors() const { return {}; }
 
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<XClient> x_;
@@ -114,10 +109,9 @@ class VivlingsTest : public ::testing::Test {
 
 // The environment entry that tells a sanitized build of the program which
 // leaks of system libraries to pass over, so that its exit code speaks of the
-// program only, and to end with exit code 23 on any other leak. A test that
-// takes the display server away lets pass what is lost in system libraries
-// then as well; no other test does.
-std::string LeakSanitizerOptions(ServerLoss loss = ServerLoss::Kept);
+// program only, and to end with exit code 23 on any other leak. (A program
+// whose display goes away ends at once, with no check for leaks.)
+std::string LeakSanitizerOptions();
 
 // Texts for failure messages.
 std::string Describe(const FieldView& field);

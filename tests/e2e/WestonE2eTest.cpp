@@ -93,13 +93,12 @@ class Weston {
 // Starts the program in the environment; what it writes goes to outputPath
 // when one is given.
 std::unique_ptr<ChildProcess> StartVivlings(const std::vector<std::string>& environment,
-                                            ServerLoss loss = ServerLoss::Kept,
                                             const std::string& outputPath = "") {
     SpawnOptions options;
     options.outputPath = outputPath;
     options.arguments = {VIVLINGS_BINARY};
     std::vector<std::string> added = environment;
-    added.push_back(LeakSanitizerOptions(loss));
+    added.push_back(LeakSanitizerOptions());
     options.environment = EnvironmentWith(added, {"WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM"});
     return std::make_unique<ChildProcess>(options);
 }
@@ -241,8 +240,7 @@ TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
     Weston weston({"--backend=headless-backend.so"}, "", false);
     const TempFile output("vivlings-output");
     // The compositor is taken away at the end.
-    const auto program =
-        StartVivlings(weston.ClientEnvironment(), ServerLoss::Taken, output.Path());
+    const auto program = StartVivlings(weston.ClientEnvironment(), output.Path());
 
     int seen = 0;
     ASSERT_TRUE(ScreenShowsTheWindow(weston, seen))
