@@ -16,7 +16,6 @@
 #include "RunLoop.h"
 #include "TApplication.h"
 #include "WindowSystem.h"
-#include "ui_Unit1.h"
 
 TForm1* Form1 = nullptr;
 
@@ -31,10 +30,7 @@ constexpr int LastFieldPixel = FieldSize * CellPixels - 1;
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Form1 = this;
-    // The generated form only builds the controls; the window keeps them.
-    Ui::TForm1 form;
-    form.setupUi(this);
-    TakeControls(form);
+    setupUi(this);
     TakeApplicationStyle();
     TakeReadableText();
     // Qt paints every widget into the window's back buffer and copies it to
@@ -50,23 +46,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         StopFlag = true;
         QCoreApplication::exit(0);
     });
-}
-
-void TForm1::TakeControls(const Ui::TForm1& form) {
-    ButtonRun = form.ButtonRun;
-    ButtonStep = form.ButtonStep;
-    ButtonStop = form.ButtonStop;
-    GroupBoxReset = form.GroupBoxReset;
-    ButtonRandom = form.ButtonRandom;
-    ButtonDead = form.ButtonDead;
-    ButtonAlive = form.ButtonAlive;
-    EditIterations = form.EditIterations;
-    TrackBar1 = form.TrackBar1;
-    Label1 = form.Label1;
-    Label2 = form.Label2;
-    ButtonReColor = form.ButtonReColor;
-    ImageBackground = form.ImageBackground;
-    ImageGOL = form.ImageGOL;
 }
 
 void TForm1::TakeApplicationStyle() {

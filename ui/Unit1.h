@@ -2,41 +2,18 @@
 // give them their meaning.
 #pragma once
 
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSlider>
 #include <QWidget>
 
-#include "TImage.h"
 #include "WindowPlace.h"
+#include "ui_Unit1.h"
 
-namespace Ui {
-class TForm1;
-}
-
-class TForm1 : public QWidget {
+// The controls (ButtonRun, ImageGOL, ...) are the Designer form's own members,
+// built by setupUi and owned by the window.
+class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 
   public:
     explicit TForm1(QWidget* parent = nullptr);
-
-    // The controls, built from the Designer form and owned by the window.
-    QPushButton* ButtonRun = nullptr;
-    QPushButton* ButtonStep = nullptr;
-    QPushButton* ButtonStop = nullptr;
-    QGroupBox* GroupBoxReset = nullptr;
-    QPushButton* ButtonRandom = nullptr;
-    QPushButton* ButtonDead = nullptr;
-    QPushButton* ButtonAlive = nullptr;
-    QLineEdit* EditIterations = nullptr;
-    QSlider* TrackBar1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QPushButton* ButtonReColor = nullptr;
-    TImage* ImageBackground = nullptr;
-    TImage* ImageGOL = nullptr;
 
     // The screen position of the window's outer top-left corner, as
     // WindowPlace keeps it.
@@ -66,7 +43,6 @@ class TForm1 : public QWidget {
     bool event(QEvent* event) override;
 
   private:
-    void TakeControls(const Ui::TForm1& form);
     // The application's style for the controls, the Reset group box's
     // caption on its frame included; again when the application's changes.
     void TakeApplicationStyle();
