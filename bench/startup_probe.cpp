@@ -2,7 +2,7 @@
 // random field on the screen.
 //
 //   startup_probe [--caption TEXT] [--min-cells N] [--timeout-ms T]
-//                 [--child-output FILE] -- PROGRAM [ARGUMENTS...]
+//                 [--child-output FILE] [--end-server PID] -- PROGRAM [ARGUMENTS...]
 //
 // Connects to the X server named by DISPLAY first, then takes the time and
 // starts PROGRAM with the same environment. It polls the server until a
@@ -17,13 +17,22 @@
 // the times counted from just before the program was started; R is how long
 // the last look at the field took, the resolution of P. It exits with
 // 1 when the program ends first or T milliseconds pass.
+//
+// With --end-server, it then kills the X server (SIGKILL to PID) instead of
+// stopping the program, waits for the program to end and adds to the line
+//   lost_ms=L exit=E
+// L the time from the kill to the program's end, E its exit code (or 128 plus
+// the signal that ended it); it exits with 1 when the program is still
+// running after T milliseconds.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -50,6 +59,7 @@ struct Options {
     int minCells = 2000;
     int timeoutMs = 30000;
     std::string childOutput = "/dev/null";
+    pid_t serverToEnd = 0;
     std::vector<std::string> command;
 };
 
@@ -70,6 +80,8 @@ Options ParseOptions(int argc, char** argv) {
             options.timeoutMs = std::stoi(value);
         } else if (name == "--child-output") {
             options.childOutput = value;
+        } else if (name == "--end-server") {
+            options.serverToEnd = std::stoi(value);
         } else {
             throw std::runtime_error("unknown option " + name);
         }
@@ -115,14 +127,20 @@ class Child {
 
     bool Ended() {
         if (!ended_) {
-            ended_ = waitpid(pid_, nullptr, WNOHANG) == pid_;
+            ended_ = waitpid(pid_, &status_, WNOHANG) == pid_;
         }
         return ended_;
+    }
+
+    // The exit code of a program that ended, or 128 plus its signal.
+    int ExitCode() const {
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
     }
 
   private:
     pid_t pid_ = -1;
     bool ended_ = false;
+    int status_ = 0;
 };
 
 bool IsBlackSquare(const xclient::Image& image, int left, int top) {
@@ -202,9 +220,26 @@ int Probe(const Options& options) {
         std::this_thread::sleep_for(PollPause);
     }
     const double paintedMs = MillisecondsSince(start);
-    std::printf("mapped_ms=%.1f painted_ms=%.1f black_cells=%d read_ms=%.1f\n", mappedMs, paintedMs,
+    std::printf("mapped_ms=%.1f painted_ms=%.1f black_cells=%d read_ms=%.1f", mappedMs, paintedMs,
                 black, lastReadMs);
-    return 0;
+    if (options.serverToEnd == 0) {
+        std::printf("\n");
+        return 0;
+    }
+    const auto killed = Clock::now();
+    kill(options.serverToEnd, SIGKILL);
+    while (!child.Ended()) {
+        if (MillisecondsSince(killed) > options.timeoutMs) {
+            std::fprintf(stderr, "startup_probe: the program still runs without its X server\n");
+            return 1;
+        }
+        std::this_thread::sleep_for(PollPause);
+    }
+    std::printf(" lost_ms=%.1f exit=%d\n", MillisecondsSince(killed), child.ExitCode());
+    // The probe's own X connection is broken too: closing it would end the
+    // probe in Xlib's error handler.
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 }  // namespace
