@@ -2,14 +2,8 @@
 
 #include <QFont>
 #include <QMessageBox>
-#include <iostream>
-#include <memory>
-#include <string>
 
 #include "Accessibility.h"
-#include "Resources.h"
-#include "Unit1.h"
-#include "WindowSystem.h"
 
 namespace {
 
@@ -20,7 +14,6 @@ bool StartingUp = false;
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    LoadResources();
     setApplicationName("vivlings");
     setWindowIcon(QIcon(":/vivlings/icon.bmp"));
     // The window's font where it is installed, else the nearest sans-serif
@@ -55,25 +48,4 @@ int TApplication::Run(const std::function<void()>& startUp) {
     });
     StartingUp = false;
     return 0;
-}
-
-int RunVivlings(int& argc, char** argv) {
-    if (const std::string failure = CheckDisplay(); !failure.empty()) {
-        std::cerr << "vivlings: " << failure << '\n';
-        return 1;
-    }
-    // The program takes no command line: Qt sees the program's name alone, so
-    // that none of its own options (-reverse, -qwindowgeometry, -stylesheet,
-    // ...) takes effect. Its environment variables still apply.
-    int programNameOnly = argc > 0 ? 1 : 0;
-    TApplication application(programNameOnly, argv);
-    WatchDisplay();
-    std::unique_ptr<TForm1> window;
-    const int result = application.Run([&window] {
-        window = std::make_unique<TForm1>();
-        window->show();  // runs FormShow before the window is on the screen
-    });
-    // Some versions of Qt end the event loop when the display goes away.
-    EndIfDisplayLost();
-    return result;
 }

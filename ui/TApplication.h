@@ -36,9 +36,3 @@ void ShowingErrors(Handler&& handler) {
         TApplication::ShowException(QString());
     }
 }
-
-// The program from the application object to the end of its event loop; the
-// result is 0. Without a display to open the window on it prints one line
-// that says what it tried and returns 1 at once; a display lost on the way
-// ends it with one line and exit code 1 (WindowSystem.h).
-int RunVivlings(int& argc, char** argv);

@@ -1,8 +1,7 @@
 // The program's one link to the window system below Qt: the check before the
 // application object, the watch after it, and what the window needs of X.
-// Built with the X11 and Wayland layer (VIVLINGS_X11_WAYLAND), these work as
-// each says; without it they leave it all to Qt: nothing is checked, watched
-// or flushed, and X is never preferred.
+// Without the X11 and Wayland layer (VIVLINGS_X11_WAYLAND) Qt does it all:
+// nothing is checked, watched or flushed, and X is never preferred.
 #pragma once
 
 #include <functional>
@@ -10,39 +9,33 @@
 
 class QWidget;
 
-// Call first, before the application object exists, while the process has one
-// thread. Opens the standard input, output and error on /dev/null where they
-// are closed, so that no connection takes their place. Finds the window system
-// that Qt will use and checks that its server answers there: Qt itself aborts
-// when it finds none. Where a Wayland session also offers X (XWayland) and the
-// user asked Qt for no platform, asks Qt for X, on which a program may place
-// and move its own window.
-//
-// Returns the line that says what was tried and why it failed; nothing when a
-// server answers. The X connection that found its server answering stays open
-// until WatchDisplay: an X server whose last client leaves resets itself and
-// turns new clients away meanwhile.
+// First of all, while the process has one thread: opens the standard input,
+// output and error on /dev/null where they are closed, so that no connection
+// takes their place, and checks that a server answers for the window system
+// that Qt will use (Qt itself aborts when none does). Where a Wayland session
+// also offers X and the user asked Qt for no platform, asks Qt for X, where a
+// program may place its own window. Returns the line that says what was tried
+// and why it failed, or nothing. The X connection that found a server stays
+// open until WatchDisplay: an X server whose last client leaves resets itself
+// and turns new clients away meanwhile.
 std::string CheckDisplay();
 
-// Call once the application object has connected. Closes the check's own
-// connection; from here on, a display that goes away ends the program with one
-// line that names it and exit code 1, whichever thread of Qt finds the loss.
+// Once the application object has connected: closes the check's connection;
+// from here on a lost display ends the program with one line that names it
+// and exit code 1, whichever thread finds the loss.
 void WatchDisplay();
-
-// Ends the program as above if the display is lost; for where the event loop
-// returns after a loss.
+// As above if the display is lost; for an event loop that returns after it.
 void EndIfDisplayLost();
 
-// Hands every request buffered for the window system to it now. Qt collects
-// its X requests and sends them when it next processes events; a window move
-// that must be seen at once is flushed through here.
+// Hands the requests that Qt buffers for X to the server now, for a window
+// move that must be seen at once.
 void FlushWindowSystem();
 
-// Whether the window system lets a program place its own top-level window:
-// X does; Wayland leaves that to the compositor.
+// Whether a program may place its own top-level window: on X; on Wayland the
+// compositor places every window.
 bool ProgramPlacesWindows();
 
-// Calls `destroyed` when another program destroys the window's window-system
-// window (an X client, as "xdotool windowclose" does): Qt would go on drawing
-// into a window that is gone. The watch ends with the widget.
+// Calls `destroyed` when another program destroys the window's X window (as
+// "xdotool windowclose" does): Qt would go on drawing into a window that is
+// gone. The watch ends with the widget.
 void OnDestroyedFromOutside(QWidget& window, std::function<void()> destroyed);

@@ -27,11 +27,10 @@
 
 namespace {
 
-// The X connection that found its server answering, kept until Qt has its own.
-xcb_connection_t* CheckConnection = nullptr;
+xcb_connection_t* CheckConnection = nullptr;  // kept until Qt has its own
 bool XTried = false;
-// Where libwayland's messages go while the check connects; at other times
-// they go to the standard error, as its own would.
+// Where libwayland's messages go while the check connects; else to the
+// standard error, as its own would.
 std::string* LibwaylandLog = nullptr;
 
 [[gnu::format(printf, 1, 0)]] void LogLibwayland(const char* format, va_list arguments) {
@@ -44,9 +43,7 @@ std::string* LibwaylandLog = nullptr;
     *LibwaylandLog += line;
 }
 
-// open() takes the lowest free descriptor: each closed one of 0 to 2 gets
-// /dev/null in turn, and no connection opened later becomes, say, the
-// standard error.
+// open() takes the lowest free descriptor: each closed one of 0 to 2 in turn.
 void OpenClosedStandardStreams() {
     for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
         if (fcntl(descriptor, F_GETFD) == -1 && errno == EBADF) {
@@ -55,18 +52,16 @@ void OpenClosedStandardStreams() {
     }
 }
 
-// Why no Wayland compositor could be reached, told from the error that
-// libwayland's connect() left in errno: no socket there, a socket that nothing
-// listens on (its compositor ended without removing it), or one closed to
-// this user; and from what libwayland wrote.
+// Why no Wayland compositor could be reached, from the error that libwayland's
+// connect() left in errno: no socket, a socket that nothing listens on (its
+// compositor ended without removing it), or one closed to this user.
 std::string WaylandCompositorMissing(int error, const std::string& said) {
     const QByteArray named = qgetenv("WAYLAND_DISPLAY");
     const std::string name = named.isEmpty() ? "wayland-0" : named.toStdString();
     const std::string variable =
         named.isEmpty() ? " (WAYLAND_DISPLAY is not set)" : " (WAYLAND_DISPLAY)";
     const std::string quoted = said.empty() ? said : " (libwayland: \"" + said + "\")";
-    // A name that is not a path is looked up in XDG_RUNTIME_DIR.
-    const bool path = name.front() == '/';
+    const bool path = name.front() == '/';  // else looked up in XDG_RUNTIME_DIR
     const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
     const bool noRuntimeDir = !path && runtimeDir.isEmpty();
     if (error == ENOENT || noRuntimeDir) {
@@ -94,9 +89,8 @@ bool Accepts(int family, const sockaddr* address, socklen_t size) {
     return accepted;
 }
 
-// Whether something listens where libxcb looked for the X server of DISPLAY,
-// after it failed to connect: a server that turned the program away (libxcb
-// writes its reason itself) is not called absent.
+// Whether something listens where libxcb looked for DISPLAY's X server: one
+// that turned the program away (libxcb writes its reason) is not called absent.
 bool XServerListens() {
     char* host = nullptr;
     int number = 0;
@@ -157,7 +151,7 @@ std::optional<std::string> WaylandCompositorFailure() {
     if (qEnvironmentVariableIsSet("WAYLAND_SOCKET")) {
         return std::nullopt;
     }
-    std::string said;  // libwayland's own line, when XDG_RUNTIME_DIR is missing
+    std::string said;  // libwayland's line when XDG_RUNTIME_DIR is missing
     LibwaylandLog = &said;
     errno = 0;
     wl_display* const display = wl_display_connect(nullptr);
@@ -188,12 +182,11 @@ QByteArrayList PlatformsTried() {
     return names;
 }
 
-// The connection watched for its loss, set once by the main thread; Qt warns
-// from its event reading threads too.
+// The connection watched, set by the main thread; Qt warns from its event
+// reading threads too. Before Qt 6.5 Qt offers no Wayland display to watch:
+// a compositor that no longer answers a connection of its own tells the loss.
 std::atomic<xcb_connection_t*> XConnection{nullptr};
 std::atomic<wl_display*> WaylandDisplay{nullptr};
-// Before Qt 6.5 the application offers no Wayland display to watch: a
-// compositor that no longer answers a connection of its own tells the loss.
 std::atomic<bool> WaylandUnwatched{false};
 std::string LostLine;  // made before any thread can need it
 std::atomic_flag LossTold;
@@ -220,11 +213,10 @@ void ExitOnAlarm(int) {
     _exit(1);
 }
 
-// Tells the loss and ends the process at once: the window is gone with its
-// display, the program keeps nothing to save, and the usual end would tear
-// down windows and a connection that reach nothing. The first thread to come
-// tells it; nothing holds the end back for more than a second, neither a
-// standard error that nobody reads nor another thread.
+// Tells the loss and ends the process at once: the program keeps nothing to
+// save, and the usual end would tear down windows that reach nothing. The
+// first thread tells it; nothing holds the end back for more than a second,
+// neither a standard error that nobody reads nor another thread.
 [[noreturn]] void EndForLostDisplay() {
     std::signal(SIGALRM, ExitOnAlarm);
     alarm(1);
@@ -244,9 +236,8 @@ void ExitOnAlarm(int) {
     }
 }
 
-// Once the display is lost, whatever Qt says of it gives way to the program's
-// one line and end. Installed while the process has one thread, it passes
-// everything on until the watch starts.
+// Whatever Qt says once the display is lost gives way to the program's line
+// and end. Installed while the process has one thread.
 void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     const bool warning = type != QtDebugMsg && type != QtInfoMsg;
     if (DisplayLost() || (warning && WaylandUnwatched && !CompositorAnswers())) {
@@ -293,9 +284,7 @@ class DestroyWatch : public QObject, public QAbstractNativeEventFilter {
 std::string CheckDisplay() {
     Q_ASSERT_X(QCoreApplication::instance() == nullptr, "CheckDisplay", "called too late");
     OpenClosedStandardStreams();
-    // A write to a connection that broke fails instead of killing the process
-    // with SIGPIPE: the loss is then told as WatchDisplay says.
-    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);  // a broken connection is told as a loss
     QtHandler = qInstallMessageHandler(FilterQtMessage);
     wl_log_set_handler_client(LogLibwayland);
     const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
@@ -343,8 +332,7 @@ void WatchDisplay() {
     } else {
         return;  // a platform without a display server (offscreen, say)
     }
-    // Qt's reading thread wakes the event loop when the connection breaks;
-    // the loss is noticed there also when Qt says nothing of it.
+    // Qt's reading thread wakes the event loop when the connection breaks.
     QAbstractEventDispatcher* const dispatcher = QAbstractEventDispatcher::instance();
     QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &EndIfDisplayLost);
     QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &EndIfDisplayLost);
@@ -357,7 +345,6 @@ void EndIfDisplayLost() {
 }
 
 void FlushWindowSystem() {
-    // Other platforms, the offscreen one among them, have no X connection.
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 != nullptr && x11->connection() != nullptr) {
         xcb_flush(x11->connection());
