@@ -1,0 +1,3 @@
+int Fixture() {
+    return 0;
+}
