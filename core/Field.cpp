@@ -18,17 +18,17 @@ std::int32_t WrappedX = 0, WrappedY = 0;
 std::int32_t NeighborCount = 0;
 
 void FillField(std::int32_t kind) {
-    for (int x = 0; x < FieldSize; ++x) {
-        for (int y = 0; y < FieldSize; ++y) {
+    for (auto& column : Cells) {
+        for (CellValue& cell : column) {
             switch (kind) {
                 case FillDead:
-                    Cells[x][y] = 0;
+                    cell = 0;
                     break;
                 case FillAlive:
-                    Cells[x][y] = 1;
+                    cell = 1;
                     break;
                 case FillRandom:
-                    Cells[x][y] = RandomBelow(2);
+                    cell = RandomBelow(2);
                     break;
                 default:
                     break;
@@ -50,6 +50,6 @@ void ToggleCell(std::int32_t x, std::int32_t y) {
 
 std::int32_t CountLiveCells() {
     const CellValue* const first = &Cells[0][0];
-    return static_cast<std::int32_t>(std::count_if(first, first + FieldSize * FieldSize,
-                                                   [](CellValue value) { return value > 0; }));
+    return static_cast<std::int32_t>(
+        std::count_if(first, first + CellCount, [](CellValue value) { return value > 0; }));
 }

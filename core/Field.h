@@ -5,6 +5,7 @@
 // the state can be reached from here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // 0 is a dead cell; a positive value is a live cell holding the generation in
@@ -13,8 +14,13 @@ using CellValue = std::int32_t;
 
 inline constexpr int FieldSize = 100;
 
-// Indexed [x][y]: the cells of one column lie next to each other.
+// Indexed [x][y]: the cells of one column lie next to each other, and the
+// columns follow one another, CellCount values in one run from
+// &buffer[0][0]. A plain array: the step hands its columns on as pointers,
+// and the painter, the tests and the benchmarks read it as both.
+// NOLINTNEXTLINE(modernize-avoid-c-arrays)
 using CellBuffer = CellValue[FieldSize][FieldSize];
+inline constexpr std::ptrdiff_t CellCount = std::ptrdiff_t{FieldSize} * FieldSize;
 
 extern CellBuffer Cells;      // the current generation
 extern CellBuffer NextCells;  // the next generation, written only by the step

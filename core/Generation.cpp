@@ -8,19 +8,22 @@ namespace {
 
 // Live cells of (x, y - 1), (x, y) and (x, y + 1), rows wrapped. Kept for the
 // whole field so that each column's sums serve its two neighbors as well.
+// Shaped and indexed as the field's cells, and handed on by column as they are.
+// NOLINTNEXTLINE(modernize-avoid-c-arrays)
 std::int32_t ColumnTriples[FieldSize][FieldSize];
 
-constexpr bool IsLive(CellValue value) {
-    return value > 0;
+// What a cell adds to a count of live cells: 1 when it is alive, else 0.
+constexpr std::int32_t LiveCount(CellValue value) {
+    return value > 0 ? 1 : 0;
 }
 
 void SumColumnTriples(const CellValue* column, std::int32_t* triples) {
     constexpr int last = FieldSize - 1;
-    triples[0] = IsLive(column[last]) + IsLive(column[0]) + IsLive(column[1]);
+    triples[0] = LiveCount(column[last]) + LiveCount(column[0]) + LiveCount(column[1]);
     for (int y = 1; y < last; ++y) {
-        triples[y] = IsLive(column[y - 1]) + IsLive(column[y]) + IsLive(column[y + 1]);
+        triples[y] = LiveCount(column[y - 1]) + LiveCount(column[y]) + LiveCount(column[y + 1]);
     }
-    triples[last] = IsLive(column[last - 1]) + IsLive(column[last]) + IsLive(column[0]);
+    triples[last] = LiveCount(column[last - 1]) + LiveCount(column[last]) + LiveCount(column[0]);
 }
 
 // With t the live cells of the 3 x 3 block including the cell itself, the rule
@@ -58,7 +61,7 @@ std::int32_t CountNeighbors() {
                 continue;
             }
             WrappedY = Wrap(ScanY);
-            NeighborCount += IsLive(Cells[WrappedX][WrappedY]);
+            NeighborCount += LiveCount(Cells[WrappedX][WrappedY]);
         }
     }
     return NeighborCount;
@@ -80,5 +83,5 @@ void ComputeNextGeneration() {
 }
 
 void CommitGeneration() {
-    std::copy(&NextCells[0][0], &NextCells[0][0] + FieldSize * FieldSize, &Cells[0][0]);
+    std::copy(&NextCells[0][0], &NextCells[0][0] + CellCount, &Cells[0][0]);
 }

@@ -13,8 +13,9 @@ inline constexpr Color ColorRed = 0x000000FF;
 
 inline constexpr std::int32_t RampLength = 1792;  // 7 segments of 256
 
-// Raised for a scale of 0; the message is "Division by zero".
-class DivisionByZero : public std::runtime_error {
+// Raised for a scale of 0; the message is "Division by zero". Copyable, as
+// anything thrown must be.
+class DivisionByZero : public std::runtime_error {  // clazy:exclude=copyable-polymorphic
   public:
     DivisionByZero() : std::runtime_error("Division by zero") {}
 };

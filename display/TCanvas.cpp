@@ -16,7 +16,7 @@ QRgb ToRgb(Color color) {
 
 using Four = std::array<QRgb, 4>;
 
-void Store(QRgb* at, const Four& four) {
+void Store(QRgb* at, Four four) {
     std::memcpy(at, four.data(), sizeof four);
 }
 
@@ -78,7 +78,7 @@ void TCanvas::Fill(int left, int top, int right, int bottom, Color color) {
     FillRows(pixels + top * stride + left, stride, right - left, bottom - top, ToRgb(color));
 }
 
-void TCanvas::Mark(const QRect& area) {
+void TCanvas::Mark(QRect area) {
     if (batchDepth_ == 0) {
         image_.MarkForRepaint(area);
     } else if (pendingMark_.isNull()) {

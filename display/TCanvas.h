@@ -52,7 +52,7 @@ class TCanvas {
     // Fills columns left..right-1 and rows top..bottom-1, clipped to the
     // picture.
     void Fill(int left, int top, int right, int bottom, ::Color color);
-    void Mark(const QRect& area);
+    void Mark(QRect area);
 
     QImage& picture_;
     TImage& image_;

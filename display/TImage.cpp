@@ -46,26 +46,34 @@ void TImage::setPicture(const QImage& picture) {
 }
 
 void TImage::setPictureFile(const QString& path) {
+    const bool changed = path != pictureFile_;
     pictureFile_ = path;
     TakePicture(QImage(path));
+    if (changed) {
+        emit PictureFileChanged();
+    }
 }
 
 void TImage::AssignPicture(const TImage& source) {
     TakePicture(source.picture_.copy());
-    transparent_ = source.transparent_;
+    setTransparent(source.transparent_);
 }
 
 void TImage::setTransparent(bool transparent) {
+    const bool changed = transparent != transparent_;
     transparent_ = transparent;
     update();
+    if (changed) {
+        emit TransparentChanged();
+    }
 }
 
-void TImage::TakePicture(QImage picture) {
+void TImage::TakePicture(const QImage& picture) {
     picture_ = picture.convertToFormat(QImage::Format_RGB32);
     update();
 }
 
-void TImage::MarkForRepaint(const QRect& area) {
+void TImage::MarkForRepaint(QRect area) {
     // Every pixel is measured against the bottom-left one: where that may
     // have changed, so may what shows through anywhere.
     const bool keyDrawn = area.contains(0, picture_.height() - 1);
@@ -81,7 +89,7 @@ QRgb TImage::SeeThroughKey() const {
     return reinterpret_cast<const QRgb*>(picture_.constScanLine(picture_.height() - 1))[0];
 }
 
-QImage TImage::SeeThroughArea(const QRect& area) const {
+QImage TImage::SeeThroughArea(QRect area) const {
     // The picture's pixels are opaque: premultiplied, they are drawn as they
     // are, and a clear one leaves what lies below.
     QImage shown(area.size(), QImage::Format_ARGB32_Premultiplied);
@@ -113,7 +121,7 @@ void TImage::paintEvent(QPaintEvent* event) {
     }
 }
 
-void TImage::DrawSeeThrough(QPainter& painter, const QRect& area) const {
+void TImage::DrawSeeThrough(QPainter& painter, QRect area) const {
     // Band by band: a band's see-through pixels are still in the cache when
     // they are drawn.
     constexpr int BandRows = 16;
@@ -124,7 +132,7 @@ void TImage::DrawSeeThrough(QPainter& painter, const QRect& area) const {
     }
 }
 
-void TImage::DrawScaled(QPainter& painter, const QRect& area, qreal ratio) const {
+void TImage::DrawScaled(QPainter& painter, QRect area, qreal ratio) const {
     // Device pixel d shows picture pixel floor(d / ratio), the pixel that a
     // press on it names. The device pixels that cover the area are drawn
     // one to one.

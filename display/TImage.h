@@ -17,8 +17,8 @@ class QPainter;
 class TImage : public QWidget {
     Q_OBJECT
     // The file the picture is read from; the form names it.
-    Q_PROPERTY(QString pictureFile READ PictureFile WRITE setPictureFile)
-    Q_PROPERTY(bool transparent READ Transparent WRITE setTransparent)
+    Q_PROPERTY(QString pictureFile READ PictureFile WRITE setPictureFile NOTIFY PictureFileChanged)
+    Q_PROPERTY(bool transparent READ Transparent WRITE setTransparent NOTIFY TransparentChanged)
 
   public:
     explicit TImage(QWidget* parent = nullptr);
@@ -41,12 +41,15 @@ class TImage : public QWidget {
     // Asks for a repaint of an area of the picture that has changed, when
     // the window next processes its events. The canvas calls it after each
     // drawing.
-    void MarkForRepaint(const QRect& area);
+    void MarkForRepaint(QRect area);
 
   signals:
     // Any mouse button pressed on the image, the second press of a double
     // click included; x and y are in picture pixels.
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // The properties above took another value.
+    void PictureFileChanged();
+    void TransparentChanged();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,15 +58,15 @@ class TImage : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void TakePicture(QImage picture);
+    void TakePicture(const QImage& picture);
     // The color that is left out: the picture's bottom-left pixel.
     QRgb SeeThroughKey() const;
     // The area of the picture as it is drawn see-through, key pixels clear.
-    QImage SeeThroughArea(const QRect& area) const;
+    QImage SeeThroughArea(QRect area) const;
     // Draws the area of the picture see-through at a whole device pixel ratio.
-    void DrawSeeThrough(QPainter& painter, const QRect& area) const;
+    void DrawSeeThrough(QPainter& painter, QRect area) const;
     // Draws the area of the picture at a fractional device pixel ratio.
-    void DrawScaled(QPainter& painter, const QRect& area, qreal ratio) const;
+    void DrawScaled(QPainter& painter, QRect area, qreal ratio) const;
     // Where a press is, in picture pixels, with the fraction it has at a
     // fractional scale factor.
     QPointF PressPosition(const QMouseEvent& event) const;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "AgeColor.h"
 #include "Field.h"
@@ -115,6 +117,8 @@ class OverlayTest : public QObject {
     void SeeThroughKeyIsTheBottomLeftPixelExactly();
     void SeeThroughCopyFollowsEveryPaint();
     void AssignedPictureIsADeepCopy();
+    void PropertyChangesAreSignalled_data();
+    void PropertyChangesAreSignalled();
     void PressesReachTheImageWithTheirPosition();
     void PaintsEachCellAsItsSquare_data();
     void PaintsEachCellAsItsSquare();
@@ -224,14 +228,48 @@ void OverlayTest::AssignedPictureIsADeepCopy() {
     background.setPicture(Photograph());
     background.setTransparent(true);
     TImage overlay;
+    QSignalSpy madeTransparent(&overlay, &TImage::TransparentChanged);
     overlay.AssignPicture(background);
     QVERIFY(overlay.Transparent());
+    QCOMPARE(madeTransparent.count(), 1);
     QCOMPARE(overlay.Picture(), background.Picture());
 
     overlay.Canvas.Pen.Color = overlay.Canvas.Brush.Color = 0x00000000;
     overlay.Canvas.Rectangle(0, 0, 500, 500);
     QCOMPARE(overlay.Picture().pixel(10, 10), 0xFF000000U);
     QCOMPARE(background.Picture().pixel(10, 10), Grey);
+}
+
+// Each property, set through Qt's property system as the form sets it, tells
+// a change through its notify signal, once, and tells nothing when it is set
+// to the value it has.
+void OverlayTest::PropertyChangesAreSignalled_data() {
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<QVariant>("first");
+    QTest::addColumn<QVariant>("second");
+    QTest::newRow("pictureFile") << QByteArray("pictureFile")
+                                 << QVariant(QStringLiteral("first.bmp"))
+                                 << QVariant(QStringLiteral("second.bmp"));
+    QTest::newRow("transparent") << QByteArray("transparent") << QVariant(true) << QVariant(false);
+}
+
+void OverlayTest::PropertyChangesAreSignalled() {
+    QFETCH(QByteArray, property);
+    QFETCH(QVariant, first);
+    QFETCH(QVariant, second);
+    TImage image;
+    const QMetaObject& meta = *image.metaObject();
+    const QMetaProperty declared = meta.property(meta.indexOfProperty(property.constData()));
+    QVERIFY(declared.hasNotifySignal());
+    QSignalSpy changes(&image, declared.notifySignal());
+    // A new value, the same again, another one; how many changes were told
+    // after each.
+    const std::vector<std::pair<QVariant, qsizetype>> steps{{first, 1}, {first, 1}, {second, 2}};
+    for (const auto& [value, told] : steps) {
+        QVERIFY(image.setProperty(property.constData(), value));
+        QCOMPARE(image.property(property.constData()), value);
+        QCOMPARE(changes.count(), told);
+    }
 }
 
 void OverlayTest::PressesReachTheImageWithTheirPosition() {

@@ -60,11 +60,12 @@ class FieldAccessible : public QAccessibleWidget {
 };
 
 // Qt keeps every interface it is given and deletes it with its object.
-QAccessibleInterface* CreateInterface(const QString&, QObject* object) {
+QAccessibleInterface* CreateInterface(const QString& /*className*/, QObject* object) {
     if (auto* window = qobject_cast<TForm1*>(object)) {
         return new WindowAccessible(window);
     }
-    if (auto* image = qobject_cast<TImage*>(object); image && image->objectName() == OverlayName) {
+    if (auto* image = qobject_cast<TImage*>(object);
+        image != nullptr && image->objectName() == OverlayName) {
         return new FieldAccessible(image);
     }
     return nullptr;

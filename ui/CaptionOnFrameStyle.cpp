@@ -14,12 +14,15 @@ constexpr int CaptionIndent = 8;
 
 }  // namespace
 
-CaptionOnFrameStyle::CaptionOnFrameStyle(const QString& key) : QProxyStyle(key) {}
+CaptionOnFrameStyle::CaptionOnFrameStyle(const QString& key, QObject* parent) : QProxyStyle(key) {
+    setParent(parent);
+}
 
 const QStyleOptionGroupBox* CaptionOnFrameStyle::Placed(ComplexControl control,
                                                         const QStyleOptionComplex* option) {
     const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
-    if (control != CC_GroupBox || box == nullptr || (box->subControls & SC_GroupBoxCheckBox)) {
+    if (control != CC_GroupBox || box == nullptr ||
+        box->subControls.testFlag(SC_GroupBoxCheckBox)) {
         return nullptr;
     }
     return box;
@@ -92,7 +95,7 @@ void CaptionOnFrameStyle::drawComplexControl(ComplexControl control,
                                              const QStyleOptionComplex* option, QPainter* painter,
                                              const QWidget* widget) const {
     const QStyleOptionGroupBox* const box = Placed(control, option);
-    if (box == nullptr || !(box->subControls & SC_GroupBoxFrame)) {
+    if (box == nullptr || !box->subControls.testFlag(SC_GroupBoxFrame)) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }

@@ -15,10 +15,12 @@ class QStyleOptionFrame;
 class QStyleOptionGroupBox;
 
 class CaptionOnFrameStyle : public QProxyStyle {
+    Q_OBJECT
+
   public:
     // Over a new instance of the style named `key` (the application's, as
-    // QStyle::name() gives it).
-    explicit CaptionOnFrameStyle(const QString& key);
+    // QStyle::name() gives it), owned by `parent` if one is given.
+    explicit CaptionOnFrameStyle(const QString& key, QObject* parent = nullptr);
 
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
                          SubControl subControl, const QWidget* widget = nullptr) const override;

@@ -1,6 +1,7 @@
 #include "ReadableText.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -26,9 +27,9 @@ double ContrastRatio(const QColor& first, const QColor& second) {
 QColor ReadableTextColor(const QPalette& scheme, QPalette::ColorGroup group, const QColor& ground) {
     // A dark scheme's text colors are mostly light; one of them (the
     // tooltips', say) may still be dark.
-    constexpr QPalette::ColorRole textRoles[] = {QPalette::WindowText,      QPalette::Text,
-                                                 QPalette::ButtonText,      QPalette::ToolTipText,
-                                                 QPalette::HighlightedText, QPalette::BrightText};
+    constexpr std::array textRoles{QPalette::WindowText,      QPalette::Text,
+                                   QPalette::ButtonText,      QPalette::ToolTipText,
+                                   QPalette::HighlightedText, QPalette::BrightText};
     for (const QPalette::ColorRole role : textRoles) {
         const QColor text = scheme.color(group, role);
         if (text.alpha() == 255 && ContrastRatio(text, ground) >= ReadableContrast) {
