@@ -33,12 +33,11 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setupUi(this);
     TakeApplicationStyle();
     TakeReadableText();
-    // Qt paints every widget into the window's back buffer and copies it to
-    // the screen in one piece: painting is double-buffered already.
+    // Painting is double-buffered already: Qt paints every widget into the
+    // window's back buffer and copies it to the screen in one piece.
     FormCreate();
-    // The window system's window exists from here on, still hidden, so that
-    // the position below and every later move read and set the frame's corner
-    // the same way, also while the window is being shown.
+    // The hidden window exists from here on, so that the position below and
+    // every later move set the frame's corner the same way.
     create();
     move(DesignedPosition);
     // A window destroyed by another program ends the program as a close does.
@@ -50,8 +49,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 
 void TForm1::TakeApplicationStyle() {
     // The Reset group box: the application's style, with its caption on the
-    // frame's top line near the left end and the frame drawn from the box's
-    // own rectangle, clear of the buttons inside.
+    // frame's top line and the frame drawn from the box's own rectangle.
     QStyle* const previous = GroupBoxReset->style();
     auto* style = new CaptionOnFrameStyle(QApplication::style()->name());
     style->setParent(GroupBoxReset);
@@ -62,10 +60,9 @@ void TForm1::TakeApplicationStyle() {
 }
 
 void TForm1::TakeReadableText() {
-    // The window keeps its fixed color under any scheme; the text drawn
-    // straight on it (the labels, the Reset box's caption) takes a color that
-    // reads there. The controls that draw their own ground (buttons, the
-    // Iterations box) keep the scheme's colors.
+    // The window keeps its color under any scheme: the text drawn straight on
+    // it takes a color that reads there; the other controls draw their own
+    // ground in the scheme's colors.
     const QPalette scheme = QApplication::palette();
     const QPalette window = palette();
     for (QWidget* const onWindow : std::initializer_list<QWidget*>{Label1, Label2, GroupBoxReset}) {
@@ -87,8 +84,7 @@ void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) {
         place_.StateChanged();
     }
-    // A new application style reaches the window, not the group box, which
-    // keeps a style of its own.
+    // A new application style reaches the window, not the group box's own.
     if (event->type() == QEvent::StyleChange) {
         TakeApplicationStyle();
     }
@@ -96,8 +92,7 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 bool TForm1::event(QEvent* event) {
-    // The scheme changed while the program runs (a settings tool, the
-    // desktop's theme): Qt tells every widget.
+    // A scheme changed while the program runs: Qt tells every widget.
     if (event->type() == QEvent::ApplicationPaletteChange) {
         TakeReadableText();
     }
@@ -116,8 +111,7 @@ void TForm1::FormShow() {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Runs before the window is mapped, and once only: a restore from the
-    // task bar shows the window again but starts nothing.
+    // Before the window is mapped, once: a restore from the task bar starts nothing.
     if (!shownBefore_) {
         shownBefore_ = true;
         FormShow();
@@ -165,8 +159,7 @@ void TForm1::ButtonAliveClick() {
 
 void TForm1::ButtonReColorClick() {
     // Before the first generation after a reset there is nothing to spread the
-    // ramp over; a scale of 1 shows every cell as the newest and avoids
-    // dividing by zero.
+    // ramp over: a scale of 1 shows every cell as the newest.
     ShowingErrors([] {
         ColorScale = Iteration == 0 ? 1 : Iteration;
         PaintAll();

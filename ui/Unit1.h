@@ -1,5 +1,6 @@
-// The main window: its controls come from the Designer form, its handlers
-// give them their meaning.
+// The main window: its controls are the Designer form's own members (ButtonRun,
+// ImageGOL, ...), built by setupUi and owned by the window; its handlers give
+// them their meaning.
 #pragma once
 
 #include <QWidget>
@@ -7,16 +8,13 @@
 #include "WindowPlace.h"
 #include "ui_Unit1.h"
 
-// The controls (ButtonRun, ImageGOL, ...) are the Designer form's own members,
-// built by setupUi and owned by the window.
 class TForm1 : public QWidget, public Ui::TForm1 {
     Q_OBJECT
 
   public:
     explicit TForm1(QWidget* parent = nullptr);
 
-    // The screen position of the window's outer top-left corner, as
-    // WindowPlace keeps it.
+    // The screen position of the window's outer top-left corner (WindowPlace).
     int Left() const { return place_.Position().x(); }
     int Top() const { return place_.Position().y(); }
     void SetLeft(int left) { place_.MoveTo({left, Top()}); }
@@ -43,8 +41,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     bool event(QEvent* event) override;
 
   private:
-    // The application's style for the controls, the Reset group box's
-    // caption on its frame included; again when the application's changes.
+    // The application's style, the Reset box's caption on its frame.
     void TakeApplicationStyle();
     // Text drawn straight on the window's color in a color that reads there.
     void TakeReadableText();
