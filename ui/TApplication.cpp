@@ -14,15 +14,17 @@ bool StartingUp = false;
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName("vivlings");
+    setApplicationName(QStringLiteral("vivlings"));
     setWindowIcon(QIcon(":/vivlings/icon.bmp"));
     // The window's font where it is installed, else the nearest sans-serif
     // whose widths fit the designed label sizes ("Fast ... Slow" in 100 pixels).
-    QFont::insertSubstitutions("MS Sans Serif", {"Liberation Sans Narrow", "Arial Narrow"});
+    QFont::insertSubstitutions(
+        QStringLiteral("MS Sans Serif"),
+        {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial Narrow")});
     // Popups of the controls (the Iterations box's context menu, ...) are
     // windows of their own and take the application's font, not the window's:
     // the two are the same.
-    setFont(QFont("MS Sans Serif", 8));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     InstallAccessibleInterfaces();
 }
 

@@ -51,9 +51,7 @@ void TForm1::TakeApplicationStyle() {
     // The Reset group box: the application's style, with its caption on the
     // frame's top line and the frame drawn from the box's own rectangle.
     QStyle* const previous = GroupBoxReset->style();
-    auto* style = new CaptionOnFrameStyle(QApplication::style()->name());
-    style->setParent(GroupBoxReset);
-    GroupBoxReset->setStyle(style);
+    GroupBoxReset->setStyle(new CaptionOnFrameStyle(QApplication::style()->name(), GroupBoxReset));
     if (previous->parent() == GroupBoxReset) {
         delete previous;
     }
@@ -170,7 +168,8 @@ void TForm1::TrackBar1Change() {
     StepDelay = TrackBar1->value();
 }
 
-void TForm1::ImageGOLMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+void TForm1::ImageGOLMouseDown(Qt::MouseButton /*button*/, Qt::KeyboardModifiers /*shift*/, int x,
+                               int y) {
     // The image's last pixel row and anything outside it name no cell.
     if (x < 0 || x > LastFieldPixel || y < 0 || y > LastFieldPixel) {
         return;

@@ -38,4 +38,4 @@ bool ProgramPlacesWindows();
 // Calls `destroyed` when another program destroys the window's X window (as
 // "xdotool windowclose" does): Qt would go on drawing into a window that is
 // gone. The watch ends with the widget.
-void OnDestroyedFromOutside(QWidget& window, std::function<void()> destroyed);
+void OnDestroyedFromOutside(QWidget& window, const std::function<void()>& destroyed);

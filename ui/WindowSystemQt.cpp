@@ -16,7 +16,7 @@ void EndIfDisplayLost() {}
 void FlushWindowSystem() {}  // Qt sends what it has buffered when it next processes events
 
 bool ProgramPlacesWindows() {
-    return !QGuiApplication::platformName().startsWith("wayland");
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-void OnDestroyedFromOutside(QWidget&, std::function<void()>) {}
+void OnDestroyedFromOutside(QWidget& /*window*/, const std::function<void()>& /*destroyed*/) {}

@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -38,9 +40,9 @@ std::string* LibwaylandLog = nullptr;
         std::vfprintf(stderr, format, arguments);
         return;
     }
-    char line[512];
-    std::vsnprintf(line, sizeof line, format, arguments);
-    *LibwaylandLog += line;
+    std::array<char, 512> line{};
+    std::vsnprintf(line.data(), line.size(), format, arguments);
+    *LibwaylandLog += line.data();
 }
 
 // open() takes the lowest free descriptor: each closed one of 0 to 2 in turn.
@@ -188,7 +190,8 @@ QByteArrayList PlatformsTried() {
 std::atomic<xcb_connection_t*> XConnection{nullptr};
 std::atomic<wl_display*> WaylandDisplay{nullptr};
 std::atomic<bool> WaylandUnwatched{false};
-std::string LostLine;  // made before any thread can need it
+std::array<char, 512> LostLine{};  // made before any thread can need it
+std::size_t LostLineSize = 0;
 std::atomic_flag LossTold;
 QtMessageHandler QtHandler = nullptr;
 
@@ -221,9 +224,9 @@ void ExitOnAlarm(int) {
     std::signal(SIGALRM, ExitOnAlarm);
     alarm(1);
     if (!LossTold.test_and_set()) {
-        for (std::size_t written = 0; written < LostLine.size();) {
+        for (std::size_t written = 0; written < LostLineSize;) {
             const ssize_t size =
-                write(STDERR_FILENO, LostLine.data() + written, LostLine.size() - written);
+                write(STDERR_FILENO, LostLine.data() + written, LostLineSize - written);
             if (size <= 0) {
                 break;
             }
@@ -246,14 +249,17 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
     QtHandler(type, context, message);
 }
 
-std::string LostLineFor(const char* what, const char* variable, const char* unset) {
+void MakeLostLine(const char* what, const char* variable, const char* unset) {
     const QByteArray name = qgetenv(variable);
-    return std::string("vivlings: lost the ") + what + " \"" +
-           (name.isEmpty() ? unset : name.toStdString()) + "\" (" + variable +
-           "); the window is gone\n";
+    const int size = std::snprintf(LostLine.data(), LostLine.size(),
+                                   "vivlings: lost the %s \"%s\" (%s); the window is gone\n", what,
+                                   name.isEmpty() ? unset : name.constData(), variable);
+    LostLineSize = std::min(static_cast<std::size_t>(std::max(size, 0)), LostLine.size() - 1);
 }
 
 class DestroyWatch : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+
   public:
     DestroyWatch(QWidget& window, std::function<void()> destroyed)
         : QObject(&window), window_(window.winId()), destroyed_(std::move(destroyed)) {
@@ -263,7 +269,8 @@ class DestroyWatch : public QObject, public QAbstractNativeEventFilter {
     DestroyWatch(const DestroyWatch&) = delete;
     DestroyWatch& operator=(const DestroyWatch&) = delete;
 
-    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    bool nativeEventFilter(const QByteArray& eventType, void* message,
+                           qintptr* /*result*/) override {
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
         // Only the server's own word counts: an event another client sent
         // has the top bit of its type set.
@@ -317,10 +324,10 @@ void WatchDisplay() {
     xcb_disconnect(CheckConnection);  // Qt has its own now
     CheckConnection = nullptr;
     if (const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        LostLine = LostLineFor("X server on display", "DISPLAY", "");
+        MakeLostLine("X server on display", "DISPLAY", "");
         XConnection = x11->connection();
     } else if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        LostLine = LostLineFor("Wayland compositor on", "WAYLAND_DISPLAY", "wayland-0");
+        MakeLostLine("Wayland compositor on", "WAYLAND_DISPLAY", "wayland-0");
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0) && QT_CONFIG(wayland)
         using Wayland = QNativeInterface::QWaylandApplication;
         if (const auto* wayland = qGuiApp->nativeInterface<Wayland>()) {
@@ -352,9 +359,11 @@ void FlushWindowSystem() {
 }
 
 bool ProgramPlacesWindows() {
-    return !QGuiApplication::platformName().startsWith("wayland");
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
-void OnDestroyedFromOutside(QWidget& window, std::function<void()> destroyed) {
-    new DestroyWatch(window, std::move(destroyed));  // owned by the window
+void OnDestroyedFromOutside(QWidget& window, const std::function<void()>& destroyed) {
+    new DestroyWatch(window, destroyed);  // owned by the window
 }
+
+#include "WindowSystemX11Wayland.moc"
