@@ -212,7 +212,7 @@ bool CompositorAnswers() {
     return answers;
 }
 
-void ExitOnAlarm(int) {
+void ExitOnAlarm(int /*signal*/) {
     _exit(1);
 }
 
