@@ -171,8 +171,14 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         ASSERT_TRUE(WaitUntil([&] {
             const auto window = x_->FindClient(Caption);
             window_ = window.value_or(0);
-            frame = window ? x_->TopLevelOf(*window) : std::nullopt;
-            return frame && x_->IsOnScreen(*window);
+            // Viewable first, then its top-level: a manager frames a window
+            // before it maps it, so a viewable window is in its frame for
+            // good. Read the other way round, the manager may frame and map
+            // it between the two reads, and the window is taken for its own
+            // frame: it never moves against the root, and no move is seen.
+            const bool shows = window && x_->IsOnScreen(*window);
+            frame = shows ? x_->TopLevelOf(*window) : std::nullopt;
+            return frame.has_value();
         })) << "no framed window captioned \""
             << Caption << "\" appeared: " << WhatShows() << "; " << ManagerState();
         frame_ = *frame;
