@@ -11,16 +11,17 @@ class QWidget;
 
 // First of all, while the process has one thread: opens the standard input,
 // output and error on /dev/null where they are closed, so that no connection
-// takes their place, and checks that a server answers for the window system
-// that Qt will use (Qt itself aborts when none does). Where a Wayland session
-// also offers X and the user asked Qt for no platform, asks Qt for X, where a
-// program may place its own window. Returns the line that says what was tried
-// and why it failed, or nothing. The X connection that found a server stays
-// open until WatchDisplay: an X server whose last client leaves resets itself
-// and turns new clients away meanwhile.
+// takes their place, and holds back what Qt says until WatchDisplay. Where Qt
+// then finds no display server for any platform it tries (it would abort),
+// the program says in one line what it tried and why that failed, and ends
+// with 1; libxcb writes an X server's refusal on its own line above it, as
+// libwayland does its own complaints. Where a Wayland session also offers X
+// and the user asked Qt for no platform, asks Qt for X first, where a program
+// may place its own window. Returns the line when no display is named at all,
+// or nothing.
 std::string CheckDisplay();
 
-// Once the application object has connected: closes the check's connection;
+// Once the application object has connected: lets out what Qt said meanwhile;
 // from here on a lost display ends the program with one line that names it
 // and exit code 1, whichever thread finds the loss.
 void WatchDisplay();

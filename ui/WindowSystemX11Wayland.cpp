@@ -18,32 +18,17 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "WindowSystem.h"
 
 namespace {
-
-xcb_connection_t* CheckConnection = nullptr;  // kept until Qt has its own
-bool XTried = false;
-// Where libwayland's messages go while the check connects; else to the
-// standard error, as its own would.
-std::string* LibwaylandLog = nullptr;
-
-[[gnu::format(printf, 1, 0)]] void LogLibwayland(const char* format, va_list arguments) {
-    if (LibwaylandLog == nullptr) {
-        std::vfprintf(stderr, format, arguments);
-        return;
-    }
-    std::array<char, 512> line{};
-    std::vsnprintf(line.data(), line.size(), format, arguments);
-    *LibwaylandLog += line.data();
-}
 
 // open() takes the lowest free descriptor: each closed one of 0 to 2 in turn.
 void OpenClosedStandardStreams() {
@@ -54,44 +39,25 @@ void OpenClosedStandardStreams() {
     }
 }
 
-// Why no Wayland compositor could be reached, from the error that libwayland's
-// connect() left in errno: no socket, a socket that nothing listens on (its
-// compositor ended without removing it), or one closed to this user.
-std::string WaylandCompositorMissing(int error, const std::string& said) {
-    const QByteArray named = qgetenv("WAYLAND_DISPLAY");
-    const std::string name = named.isEmpty() ? "wayland-0" : named.toStdString();
-    const std::string variable =
-        named.isEmpty() ? " (WAYLAND_DISPLAY is not set)" : " (WAYLAND_DISPLAY)";
-    const std::string quoted = said.empty() ? said : " (libwayland: \"" + said + "\")";
-    const bool path = name.front() == '/';  // else looked up in XDG_RUNTIME_DIR
-    const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
-    const bool noRuntimeDir = !path && runtimeDir.isEmpty();
-    if (error == ENOENT || noRuntimeDir) {
-        return "no Wayland compositor answers on \"" + name + "\"" + variable +
-               (noRuntimeDir ? "; XDG_RUNTIME_DIR is not set" : "") + quoted;
-    }
-    const std::string socket = "the Wayland socket \"" +
-                               (path ? name : runtimeDir.toStdString() + "/" + name) + "\"" +
-                               variable;
-    switch (error) {
-        case ECONNREFUSED:
-            return socket + " refused the connection: no compositor listens on it" + quoted;
-        case EACCES:
-        case EPERM:
-            return socket + " is closed to this user" + quoted;
-        default:
-            return socket + " cannot be connected to: " + std::strerror(error) + quoted;
-    }
-}
-
-bool Accepts(int family, const sockaddr* address, socklen_t size) {
+// 0 when something listens at the address, else connect()'s error.
+int ConnectError(int family, const sockaddr* address, socklen_t size) {
     const int probe = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool accepted = probe >= 0 && connect(probe, address, size) == 0;
+    const int error = probe >= 0 && connect(probe, address, size) == 0 ? 0 : errno;
     close(probe);
-    return accepted;
+    return error;
 }
 
-// Whether something listens where libxcb looked for DISPLAY's X server: one
+int LocalConnectError(const std::string& path) {
+    sockaddr_un local{};
+    local.sun_family = AF_UNIX;
+    if (path.size() >= sizeof local.sun_path) {
+        return ENAMETOOLONG;
+    }
+    path.copy(local.sun_path, path.size());
+    return ConnectError(AF_UNIX, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+}
+
+// Whether something listens where libxcb looks for DISPLAY's X server: one
 // that turned the program away (libxcb writes its reason) is not called absent.
 bool XServerListens() {
     char* host = nullptr;
@@ -102,10 +68,7 @@ bool XServerListens() {
     const std::string hostName = host;
     std::free(host);
     if (hostName.empty() || hostName == "unix") {
-        sockaddr_un local{};
-        local.sun_family = AF_UNIX;
-        std::snprintf(local.sun_path, sizeof local.sun_path, "/tmp/.X11-unix/X%d", number);
-        return Accepts(AF_UNIX, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+        return LocalConnectError("/tmp/.X11-unix/X" + std::to_string(number)) == 0;
     }
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
@@ -115,58 +78,75 @@ bool XServerListens() {
     }
     bool listens = false;
     for (const addrinfo* each = found; each != nullptr && !listens; each = each->ai_next) {
-        listens = Accepts(each->ai_family, each->ai_addr, each->ai_addrlen);
+        listens = ConnectError(each->ai_family, each->ai_addr, each->ai_addrlen) == 0;
     }
     freeaddrinfo(found);
     return listens;
 }
 
-bool XServerAnswers() {
-    if (!XTried) {
-        XTried = true;
-        xcb_connection_t* const connection = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(connection) == 0) {
-            CheckConnection = connection;
-        } else {
-            xcb_disconnect(connection);
-        }
-    }
-    return CheckConnection != nullptr;
+// Whether DISPLAY's X server takes a connection. libxcb has written the
+// server's reason for a refusal already, when Qt tried: it is not written
+// twice.
+bool XServerAccepts() {
+    const int standardError = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    dup2(null, STDERR_FILENO);
+    xcb_connection_t* const connection = xcb_connect(nullptr, nullptr);
+    dup2(standardError, STDERR_FILENO);
+    close(null);
+    close(standardError);
+    const bool accepted = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return accepted;
 }
 
 std::optional<std::string> XServerFailure() {
     const QByteArray display = qgetenv("DISPLAY");
-    if (XServerAnswers()) {
-        return std::nullopt;
-    }
     if (display.isEmpty()) {
         return "no X display is named (DISPLAY is not set)";
+    }
+    if (XServerAccepts()) {
+        return std::nullopt;
     }
     const std::string named = "display \"" + display.toStdString() + "\" (DISPLAY)";
     return XServerListens() ? "the X server on " + named + " refused the connection"
                             : "no X server answers on " + named;
 }
 
+// Why no Wayland compositor can be reached where libwayland looks for one: no
+// socket, a socket that nothing listens on (its compositor ended without
+// removing it), or one closed to this user. libwayland writes its own word
+// when XDG_RUNTIME_DIR is missing.
 std::optional<std::string> WaylandCompositorFailure() {
-    // A socket handed over by the compositor can be connected only once: it
-    // is left to Qt untried.
+    // A socket handed over by the compositor is Qt's to judge.
     if (qEnvironmentVariableIsSet("WAYLAND_SOCKET")) {
         return std::nullopt;
     }
-    std::string said;  // libwayland's line when XDG_RUNTIME_DIR is missing
-    LibwaylandLog = &said;
-    errno = 0;
-    wl_display* const display = wl_display_connect(nullptr);
-    const int error = errno;
-    LibwaylandLog = nullptr;
-    if (display != nullptr) {
-        wl_display_disconnect(display);
-        return std::nullopt;
+    const QByteArray named = qgetenv("WAYLAND_DISPLAY");
+    const std::string name = named.isEmpty() ? "wayland-0" : named.toStdString();
+    const std::string variable =
+        named.isEmpty() ? " (WAYLAND_DISPLAY is not set)" : " (WAYLAND_DISPLAY)";
+    const std::string runtimeDir = qgetenv("XDG_RUNTIME_DIR").toStdString();
+    const bool path = name.front() == '/';  // else looked up in XDG_RUNTIME_DIR
+    const std::string absent = "no Wayland compositor answers on \"" + name + "\"" + variable;
+    if (!path && runtimeDir.empty()) {
+        return absent + "; XDG_RUNTIME_DIR is not set";
     }
-    while (!said.empty() && said.back() == '\n') {
-        said.pop_back();
+    const std::string socketPath = path ? name : runtimeDir + "/" + name;
+    const std::string socket = "the Wayland socket \"" + socketPath + "\"" + variable;
+    switch (const int error = LocalConnectError(socketPath)) {
+        case 0:
+            return std::nullopt;
+        case ENOENT:
+            return absent;
+        case ECONNREFUSED:
+            return socket + " refused the connection: no compositor listens on it";
+        case EACCES:
+        case EPERM:
+            return socket + " is closed to this user";
+        default:
+            return socket + " cannot be connected to: " + std::strerror(error);
     }
-    return WaylandCompositorMissing(error, said);
 }
 
 // The platforms that Qt tries, in its order: the ones QT_QPA_PLATFORM lists,
@@ -182,6 +162,26 @@ QByteArrayList PlatformsTried() {
         names.append(entry.split(':').first());  // options follow a colon
     }
     return names;
+}
+
+// Why Qt could start none of its platforms, when each failed for want of a
+// display server; nothing when one of them has its server (Qt failed for
+// another reason, which it tells itself).
+std::optional<std::string> DisplayFailure() {
+    std::string missing;
+    for (const QByteArray& platform : PlatformsTried()) {
+        std::optional<std::string> failure;
+        if (platform == "xcb") {
+            failure = XServerFailure();
+        } else if (platform.startsWith("wayland")) {
+            failure = WaylandCompositorFailure();
+        }
+        if (!failure) {
+            return std::nullopt;
+        }
+        missing += (missing.empty() ? "" : "; ") + *failure;
+    }
+    return "cannot open its window: " + missing;
 }
 
 // The connection watched, set by the main thread; Qt warns from its event
@@ -224,18 +224,48 @@ void ExitOnAlarm(int /*signal*/) {
     std::signal(SIGALRM, ExitOnAlarm);
     alarm(1);
     if (!LossTold.test_and_set()) {
-        for (std::size_t written = 0; written < LostLineSize;) {
-            const ssize_t size =
-                write(STDERR_FILENO, LostLine.data() + written, LostLineSize - written);
-            if (size <= 0) {
-                break;
-            }
-            written += static_cast<std::size_t>(size);
-        }
+        // One write of less than PIPE_BUF bytes: a pipe takes it whole or not at all.
+        [[maybe_unused]] const ssize_t written =
+            write(STDERR_FILENO, LostLine.data(), LostLineSize);
         std::_Exit(1);
     }
     for (;;) {
         pause();
+    }
+}
+
+// What Qt says while the application object connects is held back: where no
+// display answers, Qt's account of its failed platforms gives way to the
+// program's one line.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::mutex HeldLock;
+bool Holding = false;
+std::vector<HeldMessage> Held;
+
+void ReleaseHeldMessages() {
+    std::vector<HeldMessage> held;
+    {
+        const std::lock_guard lock(HeldLock);
+        Holding = false;
+        held.swap(Held);
+    }
+    for (const HeldMessage& message : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        QtHandler(message.type, context, message.text);
+    }
+}
+
+// Qt's start has failed: where every platform tried lacks its display server,
+// the program says why in one line and ends.
+void EndIfNoDisplay() {
+    if (const std::optional<std::string> failure = DisplayFailure()) {
+        std::fputs(("vivlings: " + *failure + "\n").c_str(), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
     }
 }
 
@@ -245,6 +275,17 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
     const bool warning = type != QtDebugMsg && type != QtInfoMsg;
     if (DisplayLost() || (warning && WaylandUnwatched && !CompositorAnswers())) {
         EndForLostDisplay();
+    }
+    std::unique_lock lock(HeldLock);
+    const bool starting = Holding;
+    if (starting && type != QtFatalMsg) {
+        Held.push_back({type, context.category, message});
+        return;
+    }
+    lock.unlock();
+    if (starting) {  // Qt's start failed
+        EndIfNoDisplay();
+        ReleaseHeldMessages();  // Qt failed for a reason of its own, and tells it
     }
     QtHandler(type, context, message);
 }
@@ -292,37 +333,24 @@ std::string CheckDisplay() {
     Q_ASSERT_X(QCoreApplication::instance() == nullptr, "CheckDisplay", "called too late");
     OpenClosedStandardStreams();
     std::signal(SIGPIPE, SIG_IGN);  // a broken connection is told as a loss
+    Holding = true;
     QtHandler = qInstallMessageHandler(FilterQtMessage);
-    wl_log_set_handler_client(LogLibwayland);
     const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
     const bool x = qEnvironmentVariableIsSet("DISPLAY");
-    const bool platformAsked = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-    if (!wayland && !x && !platformAsked) {
-        return "no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    }
-    if (wayland && x && !platformAsked && XServerAnswers()) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         return {};
     }
-    std::string missing;
-    for (const QByteArray& platform : PlatformsTried()) {
-        std::optional<std::string> failure;
-        if (platform == "xcb") {
-            failure = XServerFailure();
-        } else if (platform.startsWith("wayland")) {
-            failure = WaylandCompositorFailure();
-        }
-        if (!failure) {
-            return {};  // a server answers, or the platform needs none (offscreen)
-        }
-        missing += (missing.empty() ? "" : "; ") + *failure;
+    if (!wayland && !x) {
+        return "no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     }
-    return "cannot open its window: " + missing;
+    if (wayland && x) {
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland");
+    }
+    return {};
 }
 
 void WatchDisplay() {
-    xcb_disconnect(CheckConnection);  // Qt has its own now
-    CheckConnection = nullptr;
+    ReleaseHeldMessages();
     if (const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
         MakeLostLine("X server on display", "DISPLAY", "");
         XConnection = x11->connection();

@@ -1,8 +1,8 @@
 // The program started where it can open no window: it says in one line what
 // it tried to reach and why that failed, and ends with exit code 1, instead
-// of aborting. Nothing else is printed but the X server's own reason for
-// turning it away, which libxcb writes on a line of its own above; what
-// libwayland says is said within the program's line.
+// of aborting. Nothing else is printed but what the client libraries say on
+// lines of their own above it: the X server's reason for turning it away
+// (libxcb), a missing XDG_RUNTIME_DIR (libwayland).
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -113,8 +113,7 @@ struct NoDisplayCase {
     std::vector<std::string> set;
     std::vector<std::string> unset;
     // The whole line after "vivlings: ", as a regular expression: "$DISPLAY"
-    // stands for the refusing X server's display, and what libwayland says in
-    // its own words is matched by its start.
+    // stands for the refusing X server's display.
     std::string line;
     Waiting waiting = Waiting::Nothing;
     // What the client libraries write above it, as a regular expression.
@@ -199,12 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {"DISPLAY"},
                       Exactly("cannot open its window: no Wayland compositor answers on " +
                               Unserved + NoXNamed)},
-        NoDisplayCase{
-            "BothWithoutServers",
-            {"DISPLAY=" + BadX, "WAYLAND_DISPLAY=" + UnservedWaylandDisplay},
-            {},
-            Exactly("cannot open its window: no Wayland compositor answers on " + Unserved +
-                    "; no X server answers on display \"" + BadX + "\" (DISPLAY)")},
+        NoDisplayCase{"BothWithoutServers",
+                      {"DISPLAY=" + BadX, "WAYLAND_DISPLAY=" + UnservedWaylandDisplay},
+                      {},
+                      Exactly("cannot open its window: no X server answers on display \"" + BadX +
+                              "\" (DISPLAY); no Wayland compositor answers on " + Unserved)},
         NoDisplayCase{
             "NeitherNamed",
             {},
@@ -222,13 +220,14 @@ INSTANTIATE_TEST_SUITE_P(
             {"QT_QPA_PLATFORM=wayland-egl", "WAYLAND_DISPLAY=" + UnservedWaylandDisplay},
             {"DISPLAY"},
             Exactly("cannot open its window: no Wayland compositor answers on " + Unserved)},
-        // libwayland says so itself, and the program's line says it too.
+        // libwayland says so itself, on its own line above.
         NoDisplayCase{"WaylandDisplayWithoutRuntimeDirectory",
                       {"WAYLAND_DISPLAY=" + UnservedWaylandDisplay},
                       {"DISPLAY", "XDG_RUNTIME_DIR"},
                       Exactly("cannot open its window: no Wayland compositor answers on " +
-                              Unserved + "; XDG_RUNTIME_DIR is not set (libwayland: \"") +
-                          "error: XDG_RUNTIME_DIR [^\"\n]*" + Exactly("\")" + NoXNamed)},
+                              Unserved + "; XDG_RUNTIME_DIR is not set" + NoXNamed),
+                      Waiting::Nothing,
+                      "error: XDG_RUNTIME_DIR [^\n]*\n"},
         // A path needs no folder to be looked up in.
         NoDisplayCase{"WaylandPathWithoutRuntimeDirectory",
                       {"WAYLAND_DISPLAY=" + UnservedPath},
