@@ -1,10 +1,18 @@
 #include "TImage.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+QImage ReadPicture(const QString& path) {
+    QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {
     if (parent != nullptr) {
@@ -48,7 +56,7 @@ void TImage::setPicture(const QImage& picture) {
 void TImage::setPictureFile(const QString& path) {
     const bool changed = path != pictureFile_;
     pictureFile_ = path;
-    TakePicture(QImage(path));
+    TakePicture(ReadPicture(path));
     if (changed) {
         emit PictureFileChanged();
     }

@@ -14,6 +14,12 @@
 
 class QPainter;
 
+// Reads a picture in the format that its file name ends with (".bmp"), without
+// asking every image format plugin whether it reads the file: Qt's detection
+// loads each of them, a good part of a start's time. A file that cannot be
+// read in that format gives a null image.
+QImage ReadPicture(const QString& path);
+
 class TImage : public QWidget {
     Q_OBJECT
     // The file the picture is read from; the form names it.
@@ -28,8 +34,8 @@ class TImage : public QWidget {
     const QImage& Picture() const { return picture_; }
     void setPicture(const QImage& picture);
     const QString& PictureFile() const { return pictureFile_; }
-    // Reads the picture with Qt's image reader; a file that cannot be read
-    // leaves the image without a picture.
+    // Reads the picture (ReadPicture); a file that cannot be read leaves the
+    // image without a picture.
     void setPictureFile(const QString& path);
     // Gives this image its own deep copy of the source's picture and its
     // see-through setting; no later drawing here reaches the source.

@@ -1,9 +1,12 @@
 #include "TApplication.h"
 
 #include <QFont>
+#include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 
 #include "Accessibility.h"
+#include "TImage.h"
 
 namespace {
 
@@ -15,7 +18,7 @@ bool StartingUp = false;
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("vivlings"));
-    setWindowIcon(QIcon(":/vivlings/icon.bmp"));
+    setWindowIcon(QIcon(QPixmap::fromImage(ReadPicture(QStringLiteral(":/vivlings/icon.bmp")))));
     // The window's font where it is installed, else the nearest sans-serif
     // whose widths fit the designed label sizes ("Fast ... Slow" in 100 pixels).
     QFont::insertSubstitutions(
