@@ -148,14 +148,22 @@ debian_root_apt_options=(-q -o Acquire::http::Proxy="${debian_root_proxy:-DIRECT
 # The proof of the project on a fresh SUITE root, shared by the scripts named
 # after a release (tests/debian13/run, tests/forky/run): copies the source
 # into the root, installs there what building and every test need
-# (tools/ensure-packages), runs the caller's tests_in_root, builds the Debian
+# (tools/ensure-packages), makes the release build and runs every test in it
+# (the sanitized builds run on Debian 12, in ./test), builds the Debian
 # package in /src/build and checks it with lintian, desktop-file-validate and
 # appstreamcli as SUITE has them, and keeps it in BUILD_DIR/NAME. Every stage
-# prints its time. tests_in_root runs the tests through in_src and returns
-# non-zero when one failed; the package is built and checked all the same, so
-# that one run tells both. Call it as root, from the top of the source, with
+# prints its time. When a test failed, the package is built and checked all
+# the same, so that one run tells both. Call it as root, from the top of the source, with
 # the script's own arguments after the first three; it runs the script again in
 # a mount namespace of its own and ends it with the proof's result.
+tests_in_root() {
+    stage "3. the release build"
+    in_src cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVIVLINGS_WERROR=ON
+    in_src cmake --build build -j "$(nproc)"
+    stage "4. every test"
+    in_src tools/run-tests build
+}
+
 prove_on_debian() {
     local suite=$1 name=$2 build
     build=$(realpath -m "${3:-build}")
