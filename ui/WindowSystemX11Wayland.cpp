@@ -1,7 +1,6 @@
 // The window-system layer on Linux: X through xcb, Wayland through its client
 // library.
 #include <fcntl.h>
-#include <netdb.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -39,14 +38,7 @@ void OpenClosedStandardStreams() {
     }
 }
 
-// 0 when something listens at the address, else connect()'s error.
-int ConnectError(int family, const sockaddr* address, socklen_t size) {
-    const int probe = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int error = probe >= 0 && connect(probe, address, size) == 0 ? 0 : errno;
-    close(probe);
-    return error;
-}
-
+// 0 when something listens on the Unix socket, else connect()'s error.
 int LocalConnectError(const std::string& path) {
     sockaddr_un local{};
     local.sun_family = AF_UNIX;
@@ -54,50 +46,36 @@ int LocalConnectError(const std::string& path) {
         return ENAMETOOLONG;
     }
     path.copy(local.sun_path, path.size());
-    return ConnectError(AF_UNIX, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool listens =
+        probe >= 0 && connect(probe, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+    const int error = listens ? 0 : errno;
+    close(probe);
+    return error;
 }
 
-// Whether something listens where libxcb looks for DISPLAY's X server: one
-// that turned the program away (libxcb writes its reason) is not called absent.
-bool XServerListens() {
-    char* host = nullptr;
-    int number = 0;
-    if (xcb_parse_display(nullptr, &host, &number, nullptr) == 0) {
-        return false;
-    }
-    const std::string hostName = host;
-    std::free(host);
-    if (hostName.empty() || hostName == "unix") {
-        return LocalConnectError("/tmp/.X11-unix/X" + std::to_string(number)) == 0;
-    }
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(hostName.c_str(), std::to_string(6000 + number).c_str(), &hints, &found) != 0) {
-        return false;
-    }
-    bool listens = false;
-    for (const addrinfo* each = found; each != nullptr && !listens; each = each->ai_next) {
-        listens = ConnectError(each->ai_family, each->ai_addr, each->ai_addrlen) == 0;
-    }
-    freeaddrinfo(found);
-    return listens;
-}
+// What DISPLAY's X server does with a connection. An X server that turns a
+// client away sends its reason, which libxcb writes to the standard error:
+// it wrote it already when Qt tried, and is heard here unseen.
+enum class XAnswer { Accepts, Refuses, None };
 
-// Whether DISPLAY's X server takes a connection. libxcb has written the
-// server's reason for a refusal already, when Qt tried: it is not written
-// twice.
-bool XServerAccepts() {
+XAnswer AskXServer() {
+    std::array<int, 2> reason{};
+    if (pipe2(reason.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        return XAnswer::None;
+    }
     const int standardError = dup(STDERR_FILENO);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    dup2(null, STDERR_FILENO);
+    dup2(reason[1], STDERR_FILENO);
     xcb_connection_t* const connection = xcb_connect(nullptr, nullptr);
     dup2(standardError, STDERR_FILENO);
-    close(null);
     close(standardError);
+    close(reason[1]);
+    char first = 0;
+    const bool said = read(reason[0], &first, 1) == 1;
+    close(reason[0]);
     const bool accepted = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
-    return accepted;
+    return accepted ? XAnswer::Accepts : said ? XAnswer::Refuses : XAnswer::None;
 }
 
 std::optional<std::string> XServerFailure() {
@@ -105,12 +83,16 @@ std::optional<std::string> XServerFailure() {
     if (display.isEmpty()) {
         return "no X display is named (DISPLAY is not set)";
     }
-    if (XServerAccepts()) {
-        return std::nullopt;
-    }
     const std::string named = "display \"" + display.toStdString() + "\" (DISPLAY)";
-    return XServerListens() ? "the X server on " + named + " refused the connection"
-                            : "no X server answers on " + named;
+    switch (AskXServer()) {
+        case XAnswer::Accepts:
+            return std::nullopt;
+        case XAnswer::Refuses:
+            return "the X server on " + named + " refused the connection";
+        case XAnswer::None:
+            return "no X server answers on " + named;
+    }
+    return std::nullopt;
 }
 
 // Why no Wayland compositor can be reached where libwayland looks for one: no
