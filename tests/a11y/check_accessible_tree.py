@@ -113,8 +113,12 @@ def related(node, relation):
 
 
 def focused():
-    """The (role, name) of the control that has the keyboard focus, if any."""
-    for control in children(window) + children(child(window, Atspi.Role.PANEL, " Reset ")):
+    """The (role, name) of the control that has the keyboard focus, if any.
+    Read while the focus moves, the tree can lack the Reset group for a
+    moment: that read finds nothing, and the caller polls again."""
+    controls = children(window)
+    groups = [c for c in controls if (c.get_role(), c.get_name()) == (Atspi.Role.PANEL, " Reset ")]
+    for control in controls + [c for group in groups for c in children(group)]:
         if control.get_state_set().contains(Atspi.StateType.FOCUSED):
             return (control.get_role(), control.get_name())
     return None
