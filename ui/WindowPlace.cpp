@@ -1,6 +1,7 @@
 #include "WindowPlace.h"
 
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
@@ -25,6 +26,20 @@ QPoint WindowPlace::Position() const {
     return askedPosition_.value_or(movesInFlight_.empty() ? window_.pos() : movesInFlight_.back());
 }
 
+bool WindowPlace::QtSeesWindowAt(QPoint position) const {
+    // Qt hands the move of a shown window that is not minimized on to its
+    // window; the widget and its window each keep where the window system
+    // last reported the window, and each drops a move to that place. (Of a
+    // minimized window the widget keeps the move for its restore.)
+    const QWindow* const handle = window_.windowHandle();
+    if (handle == nullptr || !window_.isVisible() || window_.isMinimized()) {
+        return false;
+    }
+    // The window's place is its inside, without the frame.
+    const QPoint inside = position + (window_.geometry().topLeft() - window_.pos());
+    return window_.pos() == position || handle->position() == inside;
+}
+
 bool WindowPlace::HeldInPlace() const {
     // A window manager takes a move of a maximized window for the end of its
     // maximized state; the window keeps its place and its state instead.
@@ -39,6 +54,18 @@ void WindowPlace::MoveTo(QPoint position) {
     }
     askedPosition_.reset();
     moving_ = true;
+    if (QtSeesWindowAt(position) && !movesInFlight_.empty() && movesInFlight_.back() != position) {
+        // Qt has heard late of an earlier move to this place, takes the window
+        // for standing there and would drop the move as one already made,
+        // while the moves in flight take the window elsewhere first. So Qt
+        // is first told the place the window is on its way to, the last one
+        // asked for, the widget and then its window: the window system gets
+        // that as a move to where the window stands by the time it comes to
+        // it, and moves nothing.
+        const QPoint heading = movesInFlight_.back();
+        window_.move(heading);
+        window_.windowHandle()->setPosition(window_.geometry().topLeft());
+    }
     window_.move(position);
     moving_ = false;
     movesInFlight_.push_back(position);

@@ -11,9 +11,10 @@
 //
 // A window manager reports moves some time after they were asked for. While
 // it has still to report some, a read gives the last one asked for, not the
-// earlier place the manager reports meanwhile. Under a tiling manager, which
-// makes none of them, a read gives the last one asked for, where every
-// shake's moves end.
+// earlier place the manager reports meanwhile, and a move back to that
+// earlier place is made all the same, though Qt takes the window for standing
+// there. Under a tiling manager, which makes none of them, a read gives the
+// last one asked for, where every shake's moves end.
 #pragma once
 
 #include <QPoint>
@@ -37,6 +38,8 @@ class WindowPlace {
 
   private:
     bool HeldInPlace() const;
+    // Whether Qt takes the window for standing at the position already.
+    bool QtSeesWindowAt(QPoint position) const;
 
     QWidget& window_;
     std::optional<QPoint> askedPosition_;  // set while the window is held in place
