@@ -24,7 +24,6 @@
 #include <ostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -431,10 +430,19 @@ TEST_P(WindowManagerTest, TwoQuickResetsLeaveTheFrameWhereItStood) {
     const auto start = SettledFrame();
     ASSERT_TRUE(start.has_value());
     TakeFrameMoves();
-    // The second press follows the first as closely as a quick hand does it,
-    // while the manager is still making the first shake's moves.
+    // The second press follows the first as closely as a quick hand does it:
+    // once the first shake has begun, while the manager is still making its
+    // moves. A press after a fixed pause could reach a busy program together
+    // with the first click, and Qt then reported the first click's release
+    // where the second press was, off the first button: one reset, not two.
     Click(control::Dead.Center());
-    std::this_thread::sleep_for(milliseconds(20));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            CollectFrameMoves();
+            return !frameMoves_.empty();
+        },
+        PatientTimeout, milliseconds(1)))
+        << "the first reset did not move the frame";
     Click(control::Alive.Center());
     const Seen filled =
         WaitForField([](const FieldView& field) { return field.AllLook(Look::Black); });
