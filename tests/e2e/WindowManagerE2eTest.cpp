@@ -48,10 +48,6 @@ struct Manager {
     std::vector<std::string> command;
     // Runs inside a session bus of its own (dbus-run-session).
     bool sessionBus;
-    // Moves that reach the manager together while it is still busy with
-    // earlier ones (a second shake begun at once) may be made as one move:
-    // the window passes over a place it was asked to stand at.
-    bool mergesQueuedMoves = false;
     // Puts every window in a tile of its own choosing and makes none of the
     // moves a program asks for.
     bool tiles = false;
@@ -236,22 +232,6 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
     // its own.
     static void ExpectMoves(const std::vector<Point>& seen, const std::vector<Point>& asked) {
         EXPECT_TRUE(seen == asked) << FirstDifference(seen, asked);
-    }
-
-    // Every move seen was asked for, in the order asked, and the last one
-    // seen took the frame where the last one asked for does; some asked for
-    // may have been merged into the next. Moves merged into one that leaves
-    // the frame where it stands are not seen at all.
-    static void ExpectMovesInOrder(const std::vector<Point>& seen,
-                                   const std::vector<Point>& asked) {
-        auto next = asked.begin();
-        for (const Point& move : seen) {
-            next = std::find(next, asked.end(), move);
-            ASSERT_NE(next, asked.end()) << "a move out of order: " << FirstDifference(seen, asked);
-            ++next;
-        }
-        EXPECT_TRUE(seen.empty() || asked.empty() || seen.back() == asked.back())
-            << "the last move asked for was not made: " << FirstDifference(seen, asked);
     }
 
     // A tiling manager places the window itself: what asks for the frame
@@ -451,11 +431,7 @@ TEST_P(WindowManagerTest, TwoQuickResetsLeaveTheFrameWhereItStood) {
     std::vector<Point> asked = ShakePositions({start->x, start->y});
     asked.insert(asked.end(), asked.begin(), asked.end());
     const std::vector<Point> moves = TakeFrameMoves();
-    if (GetParam().mergesQueuedMoves) {
-        ExpectMovesInOrder(moves, asked);
-    } else {
-        ExpectMoves(moves, asked);
-    }
+    ExpectMoves(moves, asked);
 }
 
 TEST_P(WindowManagerTest, MaximizedWindowStaysMaximizedInPlaceThroughResets) {
@@ -515,11 +491,7 @@ TEST_P(WindowManagerTest, RestoredWindowShakesWhereItStandsAndReturnsThere) {
     TakeFrameMoves();
     Reset(control::Alive, Look::Black);
     const std::vector<Point> moves = TakeFrameMoves();
-    if (GetParam().mergesQueuedMoves) {
-        ExpectMovesInOrder(moves, ShakePositions({restored->x, restored->y}));
-    } else {
-        ExpectMoves(moves, ShakePositions({restored->x, restored->y}));
-    }
+    ExpectMoves(moves, ShakePositions({restored->x, restored->y}));
     EXPECT_EQ(SettledFrame(), restored);
 }
 
@@ -609,30 +581,26 @@ TEST_P(WindowManagerTest, WindowDestroyedByAnotherProgramEndsTheProgramWithCodeZ
 // Run in every test run.
 INSTANTIATE_TEST_SUITE_P(
     Light, WindowManagerTest,
-    // openbox makes the moves queued for a window as one, the last, once it
-    // is behind them: on a busy machine, when two resets meet.
-    ::testing::Values(Manager{"openbox", {"/usr/bin/openbox"}, false, true},
+    ::testing::Values(Manager{"openbox", {"/usr/bin/openbox"}, false},
                       Manager{"xfwm4", {"/usr/bin/xfwm4", "--compositor=off"}, true},
-                      Manager{"i3", {"/usr/bin/i3", "-c", VIVLINGS_I3_CONFIG}, false, false, true}),
+                      Manager{"i3", {"/usr/bin/i3", "-c", VIVLINGS_I3_CONFIG}, false, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // Run by tests/desktops/run, which installs them first.
 INSTANTIATE_TEST_SUITE_P(
     Desktop, WindowManagerTest,
     ::testing::Values(
-        Manager{"mutter", {"/usr/bin/mutter", "--x11", "--replace", "--sm-disable"}, true, true},
-        Manager{"kwin_x11", {"/usr/bin/kwin_x11", "--replace"}, true, true},
+        Manager{"mutter", {"/usr/bin/mutter", "--x11", "--replace", "--sm-disable"}, true},
+        Manager{"kwin_x11", {"/usr/bin/kwin_x11", "--replace"}, true},
         // The same managers as their desktops run them by default: as the
         // Wayland compositor, with the program on its XWayland.
         Manager{.name = "mutter_xwayland",
                 .command = {ProgramOf(Compositor::Mutter)},
                 .sessionBus = true,
-                .mergesQueuedMoves = true,
                 .xwaylandOf = Compositor::Mutter},
         Manager{.name = "kwin_wayland_xwayland",
                 .command = {ProgramOf(Compositor::KWin)},
                 .sessionBus = true,
-                .mergesQueuedMoves = true,
                 .xwaylandOf = Compositor::KWin}),
     [](const auto& test) { return std::string(test.param.name); });
 
