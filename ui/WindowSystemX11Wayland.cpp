@@ -226,14 +226,18 @@ struct HeldMessage {
 };
 std::mutex HeldLock;
 bool Holding = false;
-std::vector<HeldMessage> Held;
+
+std::vector<HeldMessage>& Held() {
+    static std::vector<HeldMessage> held;
+    return held;
+}
 
 void ReleaseHeldMessages() {
     std::vector<HeldMessage> held;
     {
         const std::lock_guard lock(HeldLock);
         Holding = false;
-        held.swap(Held);
+        held.swap(Held());
     }
     for (const HeldMessage& message : held) {
         const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
@@ -261,7 +265,7 @@ void FilterQtMessage(QtMsgType type, const QMessageLogContext& context, const QS
     std::unique_lock lock(HeldLock);
     const bool starting = Holding;
     if (starting && type != QtFatalMsg) {
-        Held.push_back({type, context.category, message});
+        Held().push_back({type, context.category, message});
         return;
     }
     lock.unlock();
