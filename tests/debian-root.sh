@@ -149,7 +149,8 @@ debian_root_apt_options=(-q -o Acquire::http::Proxy="${debian_root_proxy:-DIRECT
 # after a release (tests/debian13/run, tests/forky/run): copies the source
 # into the root, installs there what building and every test need
 # (tools/ensure-packages), makes the release build and runs every test in it
-# (the sanitized builds run on Debian 12, in ./test), builds the Debian
+# but the resident-memory checks (those and the sanitized builds run on Debian
+# 12, in ./test), builds the Debian
 # package in /src/build and checks it with lintian, desktop-file-validate and
 # appstreamcli as SUITE has them, and keeps it in BUILD_DIR/NAME. Every stage
 # prints its time. When a test failed, the package is built and checked all
@@ -160,8 +161,11 @@ tests_in_root() {
     stage "3. the release build"
     in_src cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVIVLINGS_WERROR=ON
     in_src cmake --build build -j "$(nproc)"
-    stage "4. every test"
-    in_src tools/run-tests build
+    # The resident-memory checks (500 resets under each window manager, the
+    # longest tests by far) run on Debian 12, in ./test: a leak of the
+    # program's shows there.
+    stage "4. every test but the resident-memory checks"
+    in_src tools/run-tests build -E ResidentMemory
 }
 
 prove_on_debian() {
