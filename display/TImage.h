@@ -15,9 +15,9 @@
 class QPainter;
 
 // Reads a picture in the format that its file name ends with (".bmp"), without
-// asking every image format plugin whether it reads the file: Qt's detection
-// loads each of them, a good part of a start's time. A file that cannot be
-// read in that format gives a null image.
+// Qt's format detection, which loads every image format plugin to ask whether
+// it reads the file. A file that cannot be read in that format gives a null
+// image.
 QImage ReadPicture(const QString& path);
 
 class TImage : public QWidget {

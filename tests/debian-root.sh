@@ -150,13 +150,13 @@ debian_root_apt_options=(-q -o Acquire::http::Proxy="${debian_root_proxy:-DIRECT
 # into the root, installs there what building and every test need
 # (tools/ensure-packages), makes the release build and runs every test in it
 # but the resident-memory checks (those and the sanitized builds run on Debian
-# 12, in ./test), builds the Debian
-# package in /src/build and checks it with lintian, desktop-file-validate and
-# appstreamcli as SUITE has them, and keeps it in BUILD_DIR/NAME. Every stage
-# prints its time. When a test failed, the package is built and checked all
-# the same, so that one run tells both. Call it as root, from the top of the source, with
-# the script's own arguments after the first three; it runs the script again in
-# a mount namespace of its own and ends it with the proof's result.
+# 12, in ./test), builds the Debian package in /src/build and checks it with
+# lintian, desktop-file-validate and appstreamcli as SUITE has them, and keeps
+# it in BUILD_DIR/NAME. Every stage prints its time. When a test failed, the
+# package is built and checked all the same, so that one run tells both. Call
+# it as root, from the top of the source, with the script's own arguments
+# after the first three; it runs the script again in a mount namespace of its
+# own and ends it with the proof's result.
 tests_in_root() {
     stage "3. the release build"
     in_src cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVIVLINGS_WERROR=ON

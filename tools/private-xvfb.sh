@@ -2,8 +2,8 @@
 #
 #   start_private_xvfb NAME WORK
 #
-# Starts Xvfb (1024x768x24, no TCP, no reset) on a display number it picks itself and
-# waits until it accepts connections. Sets xvfb_pid, which the caller kills
+# Starts Xvfb (1024x768x24, no TCP, no reset) on a display number it picks
+# itself and waits until it accepts connections. Sets xvfb_pid, which the caller kills
 # when it is done, and xvfb_display (":N"). When Xvfb does not start it prints
 # Xvfb's output under NAME and exits with 1. WORK is a folder of the caller's
 # for the server's files.

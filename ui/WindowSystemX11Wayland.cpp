@@ -206,7 +206,7 @@ void ExitOnAlarm(int /*signal*/) {
     std::signal(SIGALRM, ExitOnAlarm);
     alarm(1);
     if (!LossTold.test_and_set()) {
-        // One write of less than PIPE_BUF bytes: a pipe takes it whole or not at all.
+        // One write: a pipe takes a line this short (under PIPE_BUF) whole.
         [[maybe_unused]] const ssize_t written =
             write(STDERR_FILENO, LostLine.data(), LostLineSize);
         std::_Exit(1);
