@@ -18,6 +18,10 @@ bool StartingUp = false;
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("vivlings"));
+    // The desktop entry the window belongs to: its icon and name in a dock,
+    // task bar or window switcher. Qt hands it to a Wayland compositor as the
+    // window's app id; on X the window names it itself (NameDesktopEntry).
+    setDesktopFileName(QStringLiteral(VIVLINGS_APP_ID));
     setWindowIcon(QIcon(QPixmap::fromImage(ReadPicture(QStringLiteral(":/vivlings/icon.bmp")))));
     // The window's font where it is installed, else the nearest sans-serif
     // whose widths fit the designed label sizes ("Fast ... Slow" in 100 pixels).

@@ -40,6 +40,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // every later move set the frame's corner the same way.
     create();
     move(DesignedPosition);
+    NameDesktopEntry(*this);
     // A window destroyed by another program ends the program as a close does.
     OnDestroyedFromOutside(*this, [] {
         StopFlag = true;

@@ -36,6 +36,10 @@ void FlushWindowSystem();
 // compositor places every window.
 bool ProgramPlacesWindows();
 
+// Names the application's desktop entry on the window's X window, as GNOME's
+// and KDE's shells read it there; on Wayland Qt names it as the app id.
+void NameDesktopEntry(const QWidget& window);
+
 // Calls `destroyed` when another program destroys the window's X window (as
 // "xdotool windowclose" does): Qt would go on drawing into a window that is
 // gone. The watch ends with the widget.

@@ -19,4 +19,6 @@ bool ProgramPlacesWindows() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+void NameDesktopEntry(const QWidget& /*window*/) {}  // Qt names it where it can
+
 void OnDestroyedFromOutside(QWidget& /*window*/, const std::function<void()>& /*destroyed*/) {}

@@ -313,6 +313,16 @@ class DestroyWatch : public QObject, public QAbstractNativeEventFilter {
     const std::function<void()> destroyed_;
 };
 
+// The X server's atom for a name, made when it has none yet.
+xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
+    const xcb_intern_atom_cookie_t asked =
+        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* const reply = xcb_intern_atom_reply(connection, asked, nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);  // xcb hands its replies over from malloc
+    return atom;
+}
+
 }  // namespace
 
 std::string CheckDisplay() {
@@ -374,6 +384,22 @@ void FlushWindowSystem() {
 
 bool ProgramPlacesWindows() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void NameDesktopEntry(const QWidget& window) {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) {
+        return;
+    }
+    xcb_connection_t* const connection = x11->connection();
+    const QByteArray entry = QGuiApplication::desktopFileName().toUtf8();
+    const xcb_atom_t text = InternAtom(connection, "UTF8_STRING");
+    for (const char* property : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
+                            static_cast<xcb_window_t>(window.winId()),
+                            InternAtom(connection, property), text, 8,
+                            static_cast<uint32_t>(entry.size()), entry.constData());
+    }
 }
 
 void OnDestroyedFromOutside(QWidget& window, const std::function<void()>& destroyed) {

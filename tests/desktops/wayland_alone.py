@@ -45,6 +45,11 @@ IN_SESSION = "--in-session"
 NO_CHANGE_WAIT = 3
 
 SCREEN = (1024, 768)
+# The application's desktop entry, packaging/APP_ID.desktop.in, which the
+# window names as its app id.
+APP_ID = next(name[:-len(".desktop.in")] for name in os.listdir(
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging"))
+    if name.endswith(".desktop.in"))
 # The window's inside, the field in it and a cell, in the window's inside
 # coordinates, as the X tests lay them out.
 FIELD_ORIGIN = (20, 20)
@@ -133,6 +138,13 @@ def run_under(compositor, binary, fake_input):
             print("\n".join(outcome["failures"]) +
                   "\nThe last of the compositor's and the program's output:\n" +
                   "".join(log.readlines()[-40:]))
+        protocol_log = os.path.join(runtime, "protocol.log")
+        if os.path.exists(protocol_log):
+            # Wayland's protocol log starts each of its lines with a time
+            # in brackets; anything else is the program's own.
+            with open(protocol_log, errors="replace") as log:
+                print("The program's output beside its protocol log:\n" +
+                      "".join(line for line in log if not line.startswith("["))[-4000:])
     print(f"{compositor}, Wayland alone: {'passed' if passed else 'FAILED'} "
           f"in {time.monotonic() - started:.0f} s")
     shutil.rmtree(runtime, ignore_errors=True)
@@ -202,6 +214,15 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
         def window_place(self):
             return None  # mutter tells no one where a window stands
 
+        def desktop_entry(self):
+            """mutter tells no one either what app id a window has: the one
+            the program sent it, from the protocol as the program logged it."""
+            with open(protocol_log, errors="replace") as log:
+                for line in log:
+                    if ".set_app_id(" in line:
+                        return line.split('set_app_id("', 1)[1].split('"', 1)[0]
+            return None
+
     class KWinInput:
         """kwin_wayland's fake input for the pointer; its scripting for what
         it knows of the window and for its close."""
@@ -235,20 +256,37 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
                 return wait_for(new_place, "", 0.5, fail=False)
             return wait_for(asked, "kwin's script to tell where the window stands")
 
+        def desktop_entry(self):
+            """The desktop entry kwin matched the window with."""
+            def asked():
+                self.script('print("ENTRY " + w.desktopFileName);')
+                return wait_for(lambda: last_printed("ENTRY "), "", 0.5, fail=False)
+            return wait_for(asked, "kwin's script to tell the window's desktop entry")
+
         def close(self):
             self.script("w.closeWindow();")
 
+    def last_printed(mark):
+        """What follows the mark on the last line kwin printed with it since
+        the mark was last read."""
+        with open(log_path) as log:
+            lines = [line for line in log if mark in line]
+        if len(lines) <= lines_read.get(mark, 0):
+            return None
+        lines_read[mark] = len(lines)
+        return lines[-1].split(mark, 1)[1].strip()
+
     def new_place():
         """The window's place and size from a line kwin printed since last asked."""
-        with open(log_path) as log:
-            lines = [line for line in log if "PLACE " in line]
-        if len(lines) <= places_read[0]:
-            return None
-        places_read[0] = len(lines)
-        return tuple(int(float(v)) for v in lines[-1].split("PLACE ")[1].split())
+        place = last_printed("PLACE ")
+        return tuple(int(float(v)) for v in place.split()) if place else None
 
-    places_read = [0]
+    lines_read = {}
+    # Where the program logs its Wayland requests under mutter, which tells
+    # no one the app id of a window.
+    protocol_log = os.path.join(os.environ["XDG_RUNTIME_DIR"], "protocol.log")
     program = None
+    program_output = None
     failures = []
     notes = []
     step_name = ["starting"]
@@ -258,8 +296,11 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
 
     try:
         step("the window opens")
-        program = subprocess.Popen([binary], env=dict(
-            os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1"))
+        environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        if compositor == "mutter":
+            environment["WAYLAND_DEBUG"] = "client"
+            program_output = open(protocol_log, "w")  # noqa: SIM115 - kept for the run
+        program = subprocess.Popen([binary], env=environment, stderr=program_output)
         window = wait_for(lambda: program_tree.find_window(program),
                           "the window in the AT-SPI tree")
         field = wait_for(lambda: next((c for c in children(window) if c.get_name() == "Field"),
@@ -274,6 +315,11 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
                         *INSIDE_SIZE)
             if place != expected:
                 raise StepFailed(f"kwin_wayland shows the window at {place}, not {expected}")
+
+        step("the window names its desktop entry")
+        entry = pointer.desktop_entry()
+        if entry != APP_ID:
+            raise StepFailed(f"the window's desktop entry is {entry!r}, not {APP_ID!r}")
 
         step("Step")
         press("Alive")
@@ -378,6 +424,8 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
         if program is not None and program.poll() is None:
             program.kill()
             program.wait()
+        if program_output is not None:
+            program_output.close()
     with open(verdict, "w") as out:
         json.dump({"failures": failures, "notes": notes}, out)
 

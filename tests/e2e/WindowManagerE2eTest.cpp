@@ -380,6 +380,15 @@ TEST_P(WindowManagerTest, FrameOpensAtTheDesignedPlace) {
     EXPECT_EQ(inside->height, ClientHeight);
 }
 
+// What the desktops' shells find the window's desktop entry by, for its icon
+// and name in a dock or window switcher: GNOME's reads _GTK_APPLICATION_ID,
+// KDE's _KDE_NET_WM_DESKTOP_FILE.
+TEST_P(WindowManagerTest, WindowNamesItsDesktopEntry) {
+    for (const char* property : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
+        EXPECT_EQ(x_->TextOf(window_, property), VIVLINGS_APP_ID) << property;
+    }
+}
+
 TEST_P(WindowManagerTest, ResetShakesTheFrameThroughTheMovesInOrderAndBack) {
     const auto start = SettledFrame();
     ASSERT_TRUE(start.has_value());

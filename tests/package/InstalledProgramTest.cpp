@@ -1,7 +1,7 @@
 // Starts the program the way it is installed, by the command given after
 // "--", on a private Xvfb, and checks from outside what a person sees: the
-// window with its caption, its class as the installed menu entry names it, the
-// field over the photograph, and that closing the window ends the program with
+// window with its caption, its class and the entry it names as the installed
+// menu entry is, the field over the photograph, and that closing the window ends the program with
 // exit code 0. The command may start the program anywhere that reaches this X
 // server, e.g. inside a chroot.
 //
@@ -86,6 +86,17 @@ TEST_F(InstalledProgram, ItsWindowClassIsTheOneItsMenuEntryNames) {
     const auto startupClass = DesktopEntryValue("StartupWMClass");
     ASSERT_TRUE(startupClass.has_value()) << DesktopEntry << " names no StartupWMClass";
     EXPECT_EQ(x_->ClassOf(window_), *startupClass);
+}
+
+// GNOME's shell finds a window's desktop entry by _GTK_APPLICATION_ID, KDE's
+// by _KDE_NET_WM_DESKTOP_FILE: the entry's file name without ".desktop".
+TEST_F(InstalledProgram, ItsWindowNamesTheInstalledMenuEntry) {
+    const std::string file = DesktopEntry.substr(DesktopEntry.rfind('/') + 1);
+    ASSERT_TRUE(file.ends_with(".desktop")) << DesktopEntry;
+    const std::string entry = file.substr(0, file.size() - std::string(".desktop").size());
+    for (const char* property : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
+        EXPECT_EQ(x_->TextOf(window_, property), entry) << property;
+    }
 }
 
 TEST_F(InstalledProgram, ShowsTheRandomFieldOverThePhotograph) {

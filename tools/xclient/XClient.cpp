@@ -168,6 +168,11 @@ std::string XClient::ClassOf(WindowId window) const {
     return className ? std::string(className.get()) : std::string();
 }
 
+std::optional<std::string> XClient::TextOf(WindowId window, const std::string& property) const {
+    Display* const display = display_.get();
+    return TextProperty(display, window, XInternAtom(display, property.c_str(), False));
+}
+
 std::vector<WindowId> XClient::TopLevels() const {
     return ChildrenOf(DefaultRootWindow(display_.get()));
 }

@@ -62,6 +62,10 @@ class XClient {
     // menu entry's StartupWMClass; empty when the window has none.
     std::string ClassOf(WindowId window) const;
 
+    // A text property of the window by its name (_GTK_APPLICATION_ID, say);
+    // nothing when the window has none.
+    std::optional<std::string> TextOf(WindowId window, const std::string& property) const;
+
     // Under a window manager the program's window lies inside a frame of the
     // manager's: the window with the caption among the top-level windows and
     // the windows two levels below them, nearest to the root first.
