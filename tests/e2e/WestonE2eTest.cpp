@@ -120,6 +120,7 @@ TEST(OnWeston, ThroughXWaylandTheWindowShowsTogglesCellsAndClosesWithCodeZero) {
         return window && x.IsOnScreen(*window);
     })) << "no window on XWayland; weston's output:\n"
         << weston.Log();
+    EXPECT_EQ(x.TextOf(*window, "_GTK_APPLICATION_ID"), VIVLINGS_APP_ID);
     // XWayland's root shows nothing of the windows: the field is read from the
     // window itself; weston places the window by its own policy.
     const Image dead = DeadFieldPicture(ReadBmp24(VIVLINGS_PHOTOGRAPH));
