@@ -535,14 +535,24 @@ TEST_P(WindowManagerTest, ResidentMemoryStaysFlatOverFiveHundredResets) {
         ASSERT_TRUE(SettledFrame().has_value());
     };
     ASSERT_NO_FATAL_FAILURE(resets(50));  // what the first resets leave allocated for good
-    const auto before = ResidentKiB(program_->Pid());
-    ASSERT_TRUE(before.has_value());
-    ASSERT_NO_FATAL_FAILURE(resets(500));
-    const auto after = ResidentKiB(program_->Pid());
-    ASSERT_TRUE(after.has_value());
-    // What a reset keeps for its 200 moves is 1.6 KiB: kept for good, 500
-    // of them would be 800 KiB.
-    EXPECT_LT(*after - *before, 200) << "from " << *before << " KiB to " << *after << " KiB";
+    // Two halves of 250 resets. A leak grows the memory in each; a peak of X
+    // events that queued while the program was behind (seen on the
+    // compositors' XWayland on a busy machine: libxcb's and Qt's event
+    // allocations, freed but kept resident by the heap, up to 1.3 MB over
+    // 500 resets) grows it in one.
+    std::vector<long> growths;
+    for (int half = 0; half < 2; ++half) {
+        const auto before = ResidentKiB(program_->Pid());
+        ASSERT_TRUE(before.has_value());
+        ASSERT_NO_FATAL_FAILURE(resets(250));
+        const auto after = ResidentKiB(program_->Pid());
+        ASSERT_TRUE(after.has_value());
+        growths.push_back(*after - *before);
+    }
+    // What a reset keeps for its 200 moves is 1.6 KiB: kept for good, 250 of
+    // them would be 400 KiB.
+    EXPECT_LT(std::min(growths[0], growths[1]), 200)
+        << "grown by " << growths[0] << " KiB, then by " << growths[1] << " KiB";
 }
 #endif
 
