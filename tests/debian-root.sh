@@ -158,8 +158,11 @@ debian_root_apt_options=(-q -o Acquire::http::Proxy="${debian_root_proxy:-DIRECT
 # after the first three; it runs the script again in a mount namespace of its
 # own and ends it with the proof's result.
 tests_in_root() {
-    stage "3. the release build"
-    in_src cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVIVLINGS_WERROR=ON
+    # The benchmarks are built on Debian 12 and by tests/builds/run; none of
+    # them runs here.
+    stage "3. the release build, without the benchmarks"
+    in_src cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVIVLINGS_WERROR=ON \
+        -DVIVLINGS_BENCHMARKS=OFF
     in_src cmake --build build -j "$(nproc)"
     # The resident-memory checks (500 resets under each window manager, the
     # longest tests by far) run on Debian 12, in ./test: a leak of the
