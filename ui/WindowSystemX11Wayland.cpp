@@ -388,10 +388,10 @@ bool ProgramPlacesWindows() {
 
 void NameDesktopEntry(const QWidget& window) {
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr) {
+    xcb_connection_t* const connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {  // not on X (Qt's offscreen platform has the interface too)
         return;
     }
-    xcb_connection_t* const connection = x11->connection();
     const QByteArray entry = QGuiApplication::desktopFileName().toUtf8();
     const xcb_atom_t text = InternAtom(connection, "UTF8_STRING");
     for (const char* property : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
