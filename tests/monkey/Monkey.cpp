@@ -287,7 +287,8 @@ void Monkey::Sleep(int milliseconds) const {
 
 void Monkey::CheckHealth() {
     if (const auto end = desktop_.ProgramEnd(milliseconds(0))) {
-        throw Failure("vivlings ended during the run: " + end->Describe());
+        throw Failure("vivlings ended during the run: " + end->Describe() + "; its output:\n" +
+                      desktop_.ProgramOutput());
     }
     if (const std::string output = desktop_.ProgramOutput(); !output.empty()) {
         throw Failure("vivlings wrote " + KindOfOutput(output) + ":\n" + output);

@@ -87,8 +87,9 @@ void TellFailure(const monkey::Failure& failure, const monkey::Monkey* played,
                  const Options& options, std::uint64_t seed) {
     std::cout << "vivlings_monkey: FAILED with seed " << seed << ": " << failure.what() << '\n';
     if (played != nullptr) {
-        std::cout << "The last " << played->LastActions().size() << " actions of "
-                  << played->Actions() << ":\n";
+        std::cout
+            << "The last of " << played->Actions()
+            << " actions (the number of the action, the time since the start, what it did):\n";
         for (const std::string& action : played->LastActions()) {
             std::cout << "    " << action << '\n';
         }
