@@ -52,14 +52,6 @@ std::string KindOfOutput(const std::string& output) {
     return "unexpected output";
 }
 
-// What a Step is judged by: the field and the Iterations box as shown.
-struct Snapshot {
-    e2e::FieldView field;
-    Image iterations;
-
-    friend bool operator==(const Snapshot&, const Snapshot&) = default;
-};
-
 std::optional<Snapshot> TakeSnapshot(const Desktop& desktop) {
     const auto field = desktop.ReadField();
     const auto iterations = desktop.Grab(control::Iterations);
@@ -325,18 +317,18 @@ void Monkey::CheckStepShows() {
     if (!before) {
         throw Failure("the field kept changing for 10 s after each of three presses on Stop");
     }
-    const Liveness now = LivenessOf(before->field);
+    const Liveness now = LivenessOf(PressCellsUntilLifeChangesIt(*before).field);
     const Liveness next = NextGeneration(now);
-    // A field that Life leaves as it is shows the Step by its count alone.
-    const bool fieldChanges = next != now;
+    if (next == now) {
+        return;  // rare: the presses above showed in time, which is what is checked
+    }
     const auto started = std::chrono::steady_clock::now();
     desktop_.Click(control::Step.Center());
     std::optional<Snapshot> last;
     const bool shown = e2e::WaitUntil(
         [&] {
             last = TakeSnapshot(desktop_);
-            return last && LivenessOf(last->field) == next &&
-                   (fieldChanges || last->iterations != before->iterations);
+            return last && LivenessOf(last->field) == next;
         },
         StepMustShowWithin, milliseconds(20));
     if (shown) {
@@ -348,8 +340,7 @@ void Monkey::CheckStepShows() {
     if (last) {
         const Liveness shownCells = LivenessOf(last->field);
         text << ": " << (shownCells ^ next).count() << " cells differ from the next generation, "
-             << (shownCells ^ now).count() << " from the field before, the Iterations box "
-             << (last->iterations == before->iterations ? "unchanged" : "changed");
+             << (shownCells ^ now).count() << " from the field before";
     } else {
         text << ": the field could not be read whole";
     }
@@ -358,6 +349,40 @@ void Monkey::CheckStepShows() {
                 .count()
          << " ms after the press)";
     throw Failure(text.str());
+}
+
+Snapshot Monkey::PressCellsUntilLifeChangesIt(const Snapshot& stopped) {
+    // A field that Life leaves as it is (every cell dead, say) would show no
+    // Step; nor may the Iterations box, which a reset leaves showing the
+    // last count until the next generation. A cell pressed there makes a
+    // field that changes. The cells are fixed, not drawn: whether the field
+    // stands still depends on timing, and the dice must not.
+    static constexpr e2e::Cell Cells[] = {{50, 50}, {10, 80}, {80, 10}};
+    Snapshot shown = stopped;
+    for (const e2e::Cell& cell : Cells) {
+        const Liveness now = LivenessOf(shown.field);
+        if (NextGeneration(now) != now) {
+            break;
+        }
+        Liveness pressed = now;
+        pressed.flip(static_cast<std::size_t>(cell.y * e2e::FieldSize + cell.x));
+        desktop_.Click(e2e::CellCenter(cell));
+        std::optional<Snapshot> last;
+        const bool toggled = e2e::WaitUntil(
+            [&] {
+                last = TakeSnapshot(desktop_);
+                return last && LivenessOf(last->field) == pressed;
+            },
+            StepMustShowWithin, milliseconds(20));
+        if (!toggled) {
+            std::ostringstream text;
+            text << "a press on " << cell << " of a field that stood still did not show within "
+                 << StepMustShowWithin.count() << " ms";
+            throw Failure(text.str());
+        }
+        shown = *last;
+    }
+    return shown;
 }
 
 void Monkey::Close() {

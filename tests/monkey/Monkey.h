@@ -16,6 +16,15 @@
 
 namespace monkey {
 
+// What the window shows of a run: the field and the Iterations box, where a
+// run counts each generation.
+struct Snapshot {
+    e2e::FieldView field;
+    Image iterations;
+
+    friend bool operator==(const Snapshot&, const Snapshot&) = default;
+};
+
 // The color schemes drawn from: qt6ct's own, and Qt's palette (empty).
 const std::vector<std::string>& Schemes();
 
@@ -71,8 +80,12 @@ class Monkey {
     void CheckHealth();
     void CheckResidentMemory();
     // Stops any run, then presses Step and expects the next generation of
-    // the field, and a new Iterations count, on the screen within 5 s.
+    // the field on the screen within 5 s.
     void CheckStepShows();
+    // Presses cells of a stopped field that Life leaves as it is until it is
+    // one that a Step changes, each press expected on the screen within 5 s;
+    // what the window shows then.
+    Snapshot PressCellsUntilLifeChangesIt(const Snapshot& stopped);
 
     Desktop& desktop_;
     Dice& dice_;

@@ -19,11 +19,11 @@
 
 namespace {
 
-// The sanitized program's resident memory (VmRSS) in the monkey's own runs
-// peaked at figures named in docs/tests.md; the bound leaves room above them
-// for AddressSanitizer's quarantine of freed memory, which stops growing at
-// 256 MiB, and for a busier machine.
-constexpr long DefaultResidentLimitMiB = 2048;
+// The sanitized program's resident memory (VmRSS) stood below 600 MiB in
+// the monkey's runs (docs/tests.md names them): it rises while
+// AddressSanitizer's quarantine of freed memory fills and then stands. Twice
+// that leaves room for a busier machine; memory that keeps growing passes it.
+constexpr long DefaultResidentLimitMiB = 1024;
 
 struct Options {
     long seconds = 180;
