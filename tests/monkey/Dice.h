@@ -3,7 +3,9 @@
 // standard library (the library's distributions may differ between them).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <random>
 
 namespace monkey {
@@ -18,6 +20,13 @@ class Dice {
 
     // A number from low to high, both included.
     int Between(int low, int high) { return low + Below(high - low + 1); }
+
+    // One of the container's elements, which must not be empty.
+    template <typename Container>
+    const auto& PickFrom(const Container& elements) {
+        const auto count = static_cast<std::uint64_t>(std::size(elements));
+        return elements[static_cast<std::size_t>(engine_() % count)];
+    }
 
     // True in `percent` of the throws.
     bool Chance(int percent) { return Below(100) < percent; }

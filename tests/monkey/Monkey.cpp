@@ -172,7 +172,7 @@ void Monkey::PressControl() {
         {"Dead", control::Dead}, {"Alive", control::Alive},
         {"Re-Color", ReColor},   {"the Iterations box", control::Iterations},
     };
-    const auto& chosen = controls[dice_.Below(std::size(controls))];
+    const auto& chosen = dice_.PickFrom(controls);
     PressInside(chosen.rect, chosen.name);
 }
 
@@ -220,7 +220,7 @@ void Monkey::ResetDuringRun() {
         const char* name;
         Rect rect;
     } resets[] = {{"Random", control::Random}, {"Dead", control::Dead}, {"Alive", control::Alive}};
-    const auto& chosen = resets[dice_.Below(std::size(resets))];
+    const auto& chosen = dice_.PickFrom(resets);
     PressInside(chosen.rect, chosen.name);
 }
 
@@ -233,7 +233,7 @@ void Monkey::MaximizeOrRestore() {
 }
 
 void Monkey::ChangeScheme() {
-    const std::string& scheme = Schemes()[dice_.Below(static_cast<int>(Schemes().size()))];
+    const std::string& scheme = dice_.PickFrom(Schemes());
     Note("choose the color scheme " + (scheme.empty() ? std::string("of Qt") : scheme));
     desktop_.ChooseScheme(scheme);
 }
@@ -244,8 +244,7 @@ void Monkey::PressKeys() {
     static const std::vector<std::vector<std::string>> chords = {
         {"Tab"}, {"Tab"}, {"Shift_L", "Tab"}, {"space"}, {"Return"}, {"7"}, {"BackSpace"},
     };
-    const auto& chord =
-        chords[static_cast<std::size_t>(dice_.Below(static_cast<int>(chords.size())))];
+    const auto& chord = dice_.PickFrom(chords);
     std::string text = "key";
     for (const std::string& key : chord) {
         text += " " + key;

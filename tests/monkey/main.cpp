@@ -61,8 +61,7 @@ Options ParseOptions(int argc, char** argv) {
 const monkey::WindowManager& ManagerNamed(const std::string& name, monkey::Dice& dice) {
     const auto& managers = monkey::WindowManagers();
     // Drawn in any case, so that a seed acts alike with and without --manager.
-    const auto& drawn =
-        managers[static_cast<std::size_t>(dice.Below(static_cast<int>(managers.size())))];
+    const auto& drawn = dice.PickFrom(managers);
     if (name.empty()) {
         return drawn;
     }
@@ -108,8 +107,7 @@ int Play(const Options& options, std::uint64_t seed) {
     monkey::Dice dice(seed);
     const monkey::WindowManager& manager = ManagerNamed(options.manager, dice);
     const auto& schemes = monkey::Schemes();
-    const std::string& scheme =
-        schemes[static_cast<std::size_t>(dice.Below(static_cast<int>(schemes.size())))];
+    const std::string& scheme = dice.PickFrom(schemes);
     std::cout << "vivlings_monkey: " << options.seconds << " s under " << manager.name
               << ", color scheme " << (scheme.empty() ? "of Qt" : scheme) << std::endl;
     std::optional<monkey::Monkey> played;
