@@ -347,6 +347,42 @@ void XClient::MovePointer(Point screen) const {
     XSync(display, False);
 }
 
+void XClient::Drag(const std::vector<Point>& path, MouseButton button) const {
+    if (path.empty()) {
+        return;
+    }
+    Display* const display = display_.get();
+    const auto number = static_cast<unsigned>(button);
+    XTestFakeMotionEvent(display, DefaultScreen(display), path.front().x, path.front().y,
+                         CurrentTime);
+    XTestFakeButtonEvent(display, number, True, CurrentTime);
+    for (const Point& point : path) {
+        XTestFakeMotionEvent(display, DefaultScreen(display), point.x, point.y, CurrentTime);
+    }
+    XTestFakeButtonEvent(display, number, False, CurrentTime);
+    XSync(display, False);
+}
+
+void XClient::PressKeys(const std::vector<std::string>& chord) const {
+    Display* const display = display_.get();
+    std::vector<unsigned> keycodes;
+    for (const std::string& name : chord) {
+        const KeySym keysym = XStringToKeysym(name.c_str());
+        const KeyCode keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(display, keysym);
+        if (keycode == 0) {
+            throw std::invalid_argument("no key for the keysym \"" + name + "\"");
+        }
+        keycodes.push_back(keycode);
+    }
+    for (const unsigned keycode : keycodes) {
+        XTestFakeKeyEvent(display, keycode, True, CurrentTime);
+    }
+    for (auto keycode = keycodes.rbegin(); keycode != keycodes.rend(); ++keycode) {
+        XTestFakeKeyEvent(display, *keycode, False, CurrentTime);
+    }
+    XSync(display, False);
+}
+
 Point XClient::PointerPosition(WindowId window) const {
     Display* const display = display_.get();
     Window root = 0;

@@ -108,6 +108,17 @@ class XClient {
     // returns once the server has it.
     void MovePointer(Point screen) const;
 
+    // Presses the button at the path's first point, moves the pointer along
+    // the path with the button held and lets it go at the last point, as a
+    // hand drags a slider's handle; returns once the server has it all.
+    void Drag(const std::vector<Point>& path, MouseButton button) const;
+
+    // Presses the keys named in the chord in order and lets them go in the
+    // reverse order, as generated input: {"Shift_L", "Tab"}, say. The names
+    // are X keysym names ("Tab", "space", "BackSpace", "7"). Throws
+    // std::invalid_argument for a name the server has no key for.
+    void PressKeys(const std::vector<std::string>& chord) const;
+
     // Where the pointer is, in the window's own coordinates.
     Point PointerPosition(WindowId window) const;
 
