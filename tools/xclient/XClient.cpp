@@ -192,12 +192,15 @@ std::vector<WindowId> XClient::ChildrenOf(WindowId window) const {
 std::optional<WindowId> XClient::FindClient(const std::string& caption) const {
     // Some managers wrap the window twice: a frame holds a wrapper that holds it.
     constexpr int deepest = 3;
+    // A frame may carry the caption too (mutter 50's frames, drawn by a client
+    // of its own): the program's window is the innermost one that does.
+    std::optional<WindowId> innermost;
     std::vector<WindowId> level = TopLevels();
     for (int depth = 1; depth <= deepest && !level.empty(); ++depth) {
         std::vector<WindowId> below;
         for (const WindowId window : level) {
             if (NameOf(window) == caption) {
-                return window;
+                innermost = window;
             }
             if (depth < deepest) {
                 const std::vector<WindowId> children = ChildrenOf(window);
@@ -206,7 +209,7 @@ std::optional<WindowId> XClient::FindClient(const std::string& caption) const {
         }
         level = std::move(below);
     }
-    return std::nullopt;
+    return innermost;
 }
 
 std::optional<WindowId> XClient::TopLevelOf(WindowId window) const {
@@ -394,6 +397,10 @@ Point XClient::PointerPosition(WindowId window) const {
     unsigned int buttons = 0;
     XQueryPointer(display, window, &root, &child, &x, &y, &insideX, &insideY, &buttons);
     return {insideX, insideY};
+}
+
+Point XClient::PointerOnScreen() const {
+    return PointerPosition(DefaultRootWindow(display_.get()));
 }
 
 void XClient::WatchTopLevels() const {

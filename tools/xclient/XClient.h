@@ -68,7 +68,8 @@ class XClient {
 
     // Under a window manager the program's window lies inside a frame of the
     // manager's: the window with the caption among the top-level windows and
-    // the windows two levels below them, nearest to the root first.
+    // the windows two levels below them, the one farthest from the root where
+    // a frame carries the caption as well.
     std::optional<WindowId> FindClient(const std::string& caption) const;
 
     // The top-level window that holds the window: its frame, or the window
@@ -121,6 +122,9 @@ class XClient {
 
     // Where the pointer is, in the window's own coordinates.
     Point PointerPosition(WindowId window) const;
+
+    // Where the pointer is on the screen.
+    Point PointerOnScreen() const;
 
     // From here on, every move, resize, map and unmap of any top-level
     // window is recorded. Returns once the server has the selection, so that
