@@ -68,7 +68,7 @@ std::string ProgramOf(Compositor compositor) {
     return compositor == Compositor::Mutter ? "/usr/bin/mutter" : "/usr/bin/kwin_wayland";
 }
 
-WaylandDesktop::WaylandDesktop(Compositor compositor, bool xwayland) {
+WaylandDesktop::WaylandDesktop(Compositor compositor, bool xwayland) : compositor_(compositor) {
     chmod(runtime_.Path().c_str(), 0700);  // as a session's runtime folder is
     const std::string reporter = WriteSessionReporter(runtime_.Path());
     SpawnOptions options;
@@ -92,10 +92,12 @@ WaylandDesktop::WaylandDesktop(Compositor compositor, bool xwayland) {
     }
     // Nothing of the test's own display or session leads the compositor
     // elsewhere; kwin is a Qt program itself.
-    options.environment =
-        EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime_.Path()},
-                        {"WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
-                         "QT_QPA_PLATFORM", "QT_SCALE_FACTOR", "QT_QPA_PLATFORMTHEME"});
+    // kwin_wayland lets a client use its fake-input protocol only with this
+    // set; the other compositor does not read it.
+    options.environment = EnvironmentWith(
+        {"XDG_RUNTIME_DIR=" + runtime_.Path(), "KWIN_WAYLAND_NO_PERMISSION_CHECKS=1"},
+        {"WAYLAND_DISPLAY", "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM",
+         "QT_SCALE_FACTOR", "QT_QPA_PLATFORMTHEME"});
     options.outputPath = log_.Path();
     options.ownGroup = true;
     process_ = std::make_unique<ChildProcess>(options);
@@ -130,6 +132,23 @@ std::vector<std::string> WaylandDesktop::ClientEnvironment() const {
         entries.push_back(name + "=" + value);
     }
     return entries;
+}
+
+void WaylandDesktop::Click(xclient::Point screen) const {
+    if (!TakesOwnInput()) {
+        throw std::logic_error(ProgramOf(compositor_) + " takes no input of its own here");
+    }
+    SpawnOptions options;
+    options.arguments = {VIVLINGS_KWIN_FAKE_INPUT, "click", std::to_string(screen.x),
+                         std::to_string(screen.y)};
+    options.environment = EnvironmentWith(ClientEnvironment(), {"DISPLAY"});
+    ChildProcess input(options);
+    const auto status = input.WaitForExit(PatientTimeout);
+    if (!status || !status->ExitedWith(0)) {
+        throw std::runtime_error("kwin's fake input did not click at (" + std::to_string(screen.x) +
+                                 ", " + std::to_string(screen.y) +
+                                 "): " + (status ? status->Describe() : "still running"));
+    }
 }
 
 std::string WaylandDesktop::Variable(const std::string& name) const {

@@ -10,6 +10,7 @@
 
 #include "ChildProcess.h"
 #include "TempFile.h"
+#include "xclient/Image.h"
 
 namespace e2e {
 
@@ -37,7 +38,18 @@ class WaylandDesktop {
 
     std::string Log() const { return log_.Contents(); }
 
+    // Whether the compositor takes generated input of its own from a client
+    // here: kwin_wayland through its fake-input protocol; mutter only from a
+    // remote desktop session, which the tests on XWayland do not open.
+    bool TakesOwnInput() const { return compositor_ == Compositor::KWin; }
+
+    // Presses and releases the left button at a point of the screen through
+    // the compositor's own input, the pointer moved there first; returns once
+    // the compositor has it. Needs TakesOwnInput().
+    void Click(xclient::Point screen) const;
+
   private:
+    Compositor compositor_;
     TempDirectory runtime_{"vivlings-wayland"};
     TempFile log_{"vivlings-compositor"};
     std::map<std::string, std::string> session_;

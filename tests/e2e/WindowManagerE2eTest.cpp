@@ -111,6 +111,10 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
             ASSERT_TRUE(WaitUntil([&] { return x_->HasWindowManager(); }))
                 << manager.name << " runs no window manager on its XWayland; its output:\n"
                 << desktop_->Log();
+            clickThroughCompositor_ = !XTestMovesThePointer();
+            ASSERT_TRUE(!clickThroughCompositor_ || desktop_->TakesOwnInput())
+                << manager.name << " moves no pointer for generated X input, and takes none "
+                << "of its own here";
         } else {
             server_ = std::make_unique<XvfbServer>();
             displayEnvironment_ = {"DISPLAY=" + server_->DisplayName()};
@@ -195,6 +199,17 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         ASSERT_TRUE(SettledFrame().has_value());
     }
 
+    // XWayland hands generated X input on to the compositor (through libei
+    // from Xwayland 23.2 on), which moves its pointer for it or not:
+    // kwin_wayland 6.7 did not, mutter 50 and the compositors of Debian 12
+    // did. Asked once, with a move to a corner of the screen away from the
+    // pointer.
+    bool XTestMovesThePointer() const {
+        const Point corner = x_->PointerOnScreen() == Point{1, 1} ? Point{2, 2} : Point{1, 1};
+        x_->MovePointer(corner);
+        return WaitUntil([&] { return x_->PointerOnScreen() == corner; }, milliseconds(2000));
+    }
+
     // For a failure to show: what became of the program and its window.
     std::string WhatShows() const {
         std::ostringstream text;
@@ -265,7 +280,12 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
     void Click(Point inside) const {
         const auto rect = InsideRect();
         ASSERT_TRUE(rect.has_value()) << "the window is gone";
-        x_->Click({rect->x + inside.x, rect->y + inside.y}, MouseButton::Left);
+        const Point screen{rect->x + inside.x, rect->y + inside.y};
+        if (clickThroughCompositor_) {
+            desktop_->Click(screen);
+        } else {
+            x_->Click(screen, MouseButton::Left);
+        }
     }
 
     std::optional<FieldView> ReadField() const {
@@ -350,6 +370,9 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
     WindowId frame_ = 0;
     mutable std::vector<Point> frameMoves_;
     bool programMayEnd_ = false;
+    // Clicks go through the compositor's own input, as generated X input
+    // moves no pointer there.
+    bool clickThroughCompositor_ = false;
 
   private:
     static std::unique_ptr<Image> deadPicture_;
@@ -366,7 +389,11 @@ TEST_P(WindowManagerTest, FrameOpensAtTheDesignedPlace) {
     std::optional<Point> corner;
     const bool placed = WaitUntil([&] {
         const auto inside = InsideRect();
-        const auto extents = x_->FrameExtentsOf(window_);
+        // A window left unframed (kwin_wayland 6.7 frames no X window) may
+        // carry no extents: the window is all of its frame.
+        const auto extents = frame_ == window_
+                                 ? x_->FrameExtentsOf(window_).value_or(xclient::FrameExtents{})
+                                 : x_->FrameExtentsOf(window_);
         corner = inside && extents
                      ? std::optional<Point>({inside->x - extents->left, inside->y - extents->top})
                      : std::nullopt;
