@@ -239,7 +239,10 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
             name = f"vivlings-{self.serial}"
             path = os.path.join(os.environ["XDG_RUNTIME_DIR"], name + ".js")
             with open(path, "w") as out:
-                out.write("var windows = workspace.clientList();\n"
+                # KWin 6 lists the windows with windowList(), KWin 5 with
+                # clientList(): the script asks for the one this kwin has.
+                out.write("var windows = typeof workspace.windowList === 'function'\n"
+                          "    ? workspace.windowList() : workspace.clientList();\n"
                           "for (var i = 0; i < windows.length; ++i) {\n"
                           "  var w = windows[i];\n"
                           f"  if (w.caption.trim() !== {CAPTION.strip()!r}) continue;\n"
