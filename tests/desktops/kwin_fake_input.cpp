@@ -1,6 +1,7 @@
 // Generated input for KDE's Wayland compositor, through its fake input
 // protocol (org_kde_kwin_fake_input, which KDE's remote input tools use):
 //   kwin_fake_input click X Y     presses and releases the left button there
+//   kwin_fake_input move X Y      moves the pointer there
 //   kwin_fake_input key CODE...   presses the evdev keys in order, then
 //                                 releases them in reverse (56 62: Alt+F4)
 // The compositor must let the client use the protocol; kwin_wayland does
@@ -59,7 +60,7 @@ void Withdrawn(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener RegistryListener = {Announced, Withdrawn};
 
 int Usage() {
-    std::fprintf(stderr, "usage: kwin_fake_input click X Y | key CODE...\n");
+    std::fprintf(stderr, "usage: kwin_fake_input click X Y | move X Y | key CODE...\n");
     return 2;
 }
 
@@ -68,8 +69,9 @@ int Usage() {
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool click = arguments.size() == 3 && arguments[0] == "click";
+    const bool move = arguments.size() == 3 && arguments[0] == "move";
     const bool keys = arguments.size() >= 2 && arguments[0] == "key";
-    if (!click && !keys) {
+    if (!click && !move && !keys) {
         return Usage();
     }
     wl_display* const display = wl_display_connect(nullptr);
@@ -98,6 +100,9 @@ int main(int argc, char** argv) {
         wl_proxy_marshal(input, Button, LeftButton, Pressed);
         wl_display_roundtrip(display);
         wl_proxy_marshal(input, Button, LeftButton, Released);
+    } else if (move) {
+        wl_proxy_marshal(input, PointerMotionAbsolute, wl_fixed_from_int(std::atoi(argv[2])),
+                         wl_fixed_from_int(std::atoi(argv[3])));
     } else {
         for (std::size_t i = 1; i < arguments.size(); ++i) {
             wl_proxy_marshal(input, KeyboardKey, std::stoul(arguments[i]), Pressed);

@@ -134,20 +134,27 @@ std::vector<std::string> WaylandDesktop::ClientEnvironment() const {
     return entries;
 }
 
+void WaylandDesktop::MovePointer(xclient::Point screen) const {
+    FakeInput({"move", std::to_string(screen.x), std::to_string(screen.y)});
+}
+
 void WaylandDesktop::Click(xclient::Point screen) const {
+    FakeInput({"click", std::to_string(screen.x), std::to_string(screen.y)});
+}
+
+void WaylandDesktop::FakeInput(const std::vector<std::string>& action) const {
     if (!TakesOwnInput()) {
         throw std::logic_error(ProgramOf(compositor_) + " takes no input of its own here");
     }
     SpawnOptions options;
-    options.arguments = {VIVLINGS_KWIN_FAKE_INPUT, "click", std::to_string(screen.x),
-                         std::to_string(screen.y)};
+    options.arguments = {VIVLINGS_KWIN_FAKE_INPUT};
+    options.arguments.insert(options.arguments.end(), action.begin(), action.end());
     options.environment = EnvironmentWith(ClientEnvironment(), {"DISPLAY"});
     ChildProcess input(options);
     const auto status = input.WaitForExit(PatientTimeout);
     if (!status || !status->ExitedWith(0)) {
-        throw std::runtime_error("kwin's fake input did not click at (" + std::to_string(screen.x) +
-                                 ", " + std::to_string(screen.y) +
-                                 "): " + (status ? status->Describe() : "still running"));
+        throw std::runtime_error("kwin's fake input failed at " + action.front() + ": " +
+                                 (status ? status->Describe() : "still running"));
     }
 }
 

@@ -40,8 +40,13 @@ class WaylandDesktop {
 
     // Whether the compositor takes generated input of its own from a client
     // here: kwin_wayland through its fake-input protocol; mutter only from a
-    // remote desktop session, which the tests on XWayland do not open.
+    // remote desktop session, which the tests on XWayland do not open. Where
+    // it does, the tests on XWayland click through it.
     bool TakesOwnInput() const { return compositor_ == Compositor::KWin; }
+
+    // Moves the pointer to a point of the screen through the compositor's
+    // own input; returns once the compositor has it. Needs TakesOwnInput().
+    void MovePointer(xclient::Point screen) const;
 
     // Presses and releases the left button at a point of the screen through
     // the compositor's own input, the pointer moved there first; returns once
@@ -49,6 +54,10 @@ class WaylandDesktop {
     void Click(xclient::Point screen) const;
 
   private:
+    // Runs kwin_fake_input with the action's words, as a client of the
+    // session; throws when it fails.
+    void FakeInput(const std::vector<std::string>& action) const;
+
     Compositor compositor_;
     TempDirectory runtime_{"vivlings-wayland"};
     TempFile log_{"vivlings-compositor"};

@@ -111,10 +111,6 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
             ASSERT_TRUE(WaitUntil([&] { return x_->HasWindowManager(); }))
                 << manager.name << " runs no window manager on its XWayland; its output:\n"
                 << desktop_->Log();
-            clickThroughCompositor_ = !XTestMovesThePointer();
-            ASSERT_TRUE(!clickThroughCompositor_ || desktop_->TakesOwnInput())
-                << manager.name << " moves no pointer for generated X input, and takes none "
-                << "of its own here";
         } else {
             server_ = std::make_unique<XvfbServer>();
             displayEnvironment_ = {"DISPLAY=" + server_->DisplayName()};
@@ -199,17 +195,6 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         ASSERT_TRUE(SettledFrame().has_value());
     }
 
-    // XWayland hands generated X input on to the compositor (through libei
-    // from Xwayland 23.2 on), which moves its pointer for it or not:
-    // kwin_wayland 6.7 did not, mutter 50 and the compositors of Debian 12
-    // did. Asked once, with a move to a corner of the screen away from the
-    // pointer.
-    bool XTestMovesThePointer() const {
-        const Point corner = x_->PointerOnScreen() == Point{1, 1} ? Point{2, 2} : Point{1, 1};
-        x_->MovePointer(corner);
-        return WaitUntil([&] { return x_->PointerOnScreen() == corner; }, milliseconds(2000));
-    }
-
     // For a failure to show: what became of the program and its window.
     std::string WhatShows() const {
         std::ostringstream text;
@@ -281,7 +266,26 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         const auto rect = InsideRect();
         ASSERT_TRUE(rect.has_value()) << "the window is gone";
         const Point screen{rect->x + inside.x, rect->y + inside.y};
-        if (clickThroughCompositor_) {
+        // kwin_wayland 6.7 moved no pointer for generated X input, which
+        // XWayland hands on to it: there the compositor's own input clicks.
+        const bool compositorInput = desktop_ && desktop_->TakesOwnInput();
+        if (desktop_) {
+            // The compositor moves the pointer some time after it was asked
+            // (XWayland hands generated X input on to it through libei from
+            // Xwayland 23.2 on), and places a press by where it has the
+            // window, which lags behind X for a moment after a move: the
+            // press waits until XWayland has the pointer at the point, and
+            // the move is asked again meanwhile.
+            const bool arrived = WaitUntil(
+                [&] {
+                    compositorInput ? desktop_->MovePointer(screen) : x_->MovePointer(screen);
+                    return x_->PointerOnScreen() == screen;
+                },
+                PatientTimeout, milliseconds(100));
+            ASSERT_TRUE(arrived) << "the pointer did not come to "
+                                 << ::testing::PrintToString(screen);
+        }
+        if (compositorInput) {
             desktop_->Click(screen);
         } else {
             x_->Click(screen, MouseButton::Left);
@@ -370,9 +374,6 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
     WindowId frame_ = 0;
     mutable std::vector<Point> frameMoves_;
     bool programMayEnd_ = false;
-    // Clicks go through the compositor's own input, as generated X input
-    // moves no pointer there.
-    bool clickThroughCompositor_ = false;
 
   private:
     static std::unique_ptr<Image> deadPicture_;
