@@ -152,8 +152,11 @@ debian_root_apt_options=(-q -o Acquire::http::Proxy="${debian_root_proxy:-DIRECT
 # but the resident-memory checks (those and the sanitized builds run on Debian
 # 12, in ./test), builds the Debian package in /src/build and checks it with
 # lintian, desktop-file-validate and appstreamcli as SUITE has them, and keeps
-# it in BUILD_DIR/NAME. Every stage prints its time. When a test failed, the
-# package is built and checked all the same, so that one run tells both. Call
+# it in BUILD_DIR/NAME. With debian_root_desktop_cases set (to the options of
+# tests/desktops/cases), GNOME's and KDE's desktops are installed after the
+# tests and their cases run on the release build. Every stage prints its
+# time. When a test failed, the package is built and checked all the same, so
+# that one run tells both. Call
 # it as root, from the top of the source, with the script's own arguments
 # after the first three; it runs the script again in a mount namespace of its
 # own and ends it with the proof's result.
@@ -210,6 +213,11 @@ prove_on_debian() {
 
     local tests_passed=true
     tests_in_root || tests_passed=false
+    if [ -n "${debian_root_desktop_cases:-}" ]; then
+        stage "5. GNOME's and KDE's desktops, with tests/desktops/cases"
+        # shellcheck disable=SC2086 # the options, one word each
+        in_src tests/desktops/cases build $debian_root_desktop_cases || tests_passed=false
+    fi
     # The tests that passed only when run again alone (tools/run-tests keeps
     # them in /reruns of the root), named again at the end and handed on to a
     # caller that keeps a record (.ci/run).
