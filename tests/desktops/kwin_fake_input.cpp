@@ -2,6 +2,9 @@
 // protocol (org_kde_kwin_fake_input, which KDE's remote input tools use):
 //   kwin_fake_input click X Y     presses and releases the left button there
 //   kwin_fake_input move X Y      moves the pointer there
+//   kwin_fake_input hold FILE     keeps a device of its own in the compositor
+//                                 until the compositor ends, FILE made once
+//                                 the compositor has it
 //   kwin_fake_input key CODE...   presses the evdev keys in order, then
 //                                 releases them in reverse (56 62: Alt+F4)
 // The compositor must let the client use the protocol; kwin_wayland does
@@ -60,7 +63,7 @@ void Withdrawn(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener RegistryListener = {Announced, Withdrawn};
 
 int Usage() {
-    std::fprintf(stderr, "usage: kwin_fake_input click X Y | move X Y | key CODE...\n");
+    std::fprintf(stderr, "usage: kwin_fake_input click X Y | move X Y | hold FILE | key CODE...\n");
     return 2;
 }
 
@@ -70,8 +73,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const bool click = arguments.size() == 3 && arguments[0] == "click";
     const bool move = arguments.size() == 3 && arguments[0] == "move";
+    const bool hold = arguments.size() == 2 && arguments[0] == "hold";
     const bool keys = arguments.size() >= 2 && arguments[0] == "key";
-    if (!click && !move && !keys) {
+    if (!click && !move && !hold && !keys) {
         return Usage();
     }
     wl_display* const display = wl_display_connect(nullptr);
@@ -100,6 +104,14 @@ int main(int argc, char** argv) {
         wl_proxy_marshal(input, Button, LeftButton, Pressed);
         wl_display_roundtrip(display);
         wl_proxy_marshal(input, Button, LeftButton, Released);
+    } else if (hold) {
+        // Each client's device gives the compositor's seat a pointer while it
+        // lasts; one that lasts keeps the seat's pointer from coming and going
+        // with every click.
+        wl_display_roundtrip(display);
+        std::fclose(std::fopen(argv[2], "w"));
+        while (wl_display_dispatch(display) != -1) {
+        }
     } else if (move) {
         wl_proxy_marshal(input, PointerMotionAbsolute, wl_fixed_from_int(std::atoi(argv[2])),
                          wl_fixed_from_int(std::atoi(argv[3])));

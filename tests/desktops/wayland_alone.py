@@ -15,7 +15,9 @@ as a screen reader and the compositor's own input do:
   desktop interface (org.gnome.Mutter.RemoteDesktop, as GNOME's screen
   sharing uses), and kwin_wayland's fake input protocol (KWIN_FAKE_INPUT);
 - where the window stands is asked of kwin_wayland through a script of its
-  own; mutter tells no one, so there the presses find the field's edges;
+  own; mutter tells no one, and where kwin's place holds a frame that Qt
+  draws itself, the window's inside is not told either: there the presses
+  find the field's edges;
 - the window is closed as a person closes it: Alt+F4 on mutter, kwin's own
   close on kwin_wayland.
 
@@ -313,11 +315,16 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
         pointer = MutterInput() if compositor == "mutter" else KWinInput()
         place = pointer.window_place()
         if place is not None:
-            # kwin_wayland centres a new window on the screen.
-            expected = ((SCREEN[0] - INSIDE_SIZE[0]) // 2, (SCREEN[1] - INSIDE_SIZE[1]) // 2,
-                        *INSIDE_SIZE)
-            if place != expected:
-                raise StepFailed(f"kwin_wayland shows the window at {place}, not {expected}")
+            # kwin_wayland centres a new window on the screen. Its place is
+            # the window's inside where kwin draws no frame (kwin 5.27), and
+            # holds the frame Qt draws itself where kwin offers none of its
+            # own to draw (kwin 6.7: 6 px wider, 33 px higher).
+            x, y, width, height = place
+            expected = ((SCREEN[0] - width) // 2, (SCREEN[1] - height) // 2)
+            if (x, y) != expected or width < INSIDE_SIZE[0] or height < INSIDE_SIZE[1]:
+                raise StepFailed(f"kwin_wayland shows the window at {place}, not centred "
+                                 f"at {expected} around an inside of {INSIDE_SIZE}")
+            notes.append(f"kwin_wayland shows the window at {place}")
 
         step("the window names its desktop entry")
         entry = pointer.desktop_entry()
@@ -367,12 +374,13 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
             wait_state(0, 0, f"the second press at ({x}, {y}) to toggle the cell back")
             return True
 
-        if place is not None:
+        if place is not None and place[2:] == INSIDE_SIZE:
             inside = (place[0], place[1])
         else:
             # mutter places the window by its own policy and tells no one
-            # where, and Qt draws the window's frame there itself: the field's
-            # first pixel is found along a row and a column through it, where
+            # where, and Qt draws the window's frame there itself (as it does
+            # within kwin's place where kwin draws none): the field's first
+            # pixel is found along a row and a column through it, where
             # presses start to toggle.
             def edge(make_point, low, high):
                 while high - low > 1:
@@ -385,7 +393,7 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
             left = edge(lambda x: (x, SCREEN[1] // 2), 0, SCREEN[0] // 2)
             top = edge(lambda y: (left + FIELD_PIXELS // 2, y), 0, SCREEN[1] // 2)
             inside = (left - FIELD_ORIGIN[0], top - FIELD_ORIGIN[1])
-            notes.append(f"mutter put the window's inside at {inside} (found by presses)")
+            notes.append(f"{compositor} put the window's inside at {inside} (found by presses)")
         first = (inside[0] + FIELD_ORIGIN[0], inside[1] + FIELD_ORIGIN[1])
         last = (first[0] + FIELD_PIXELS - 1, first[1] + FIELD_PIXELS - 1)
         cases = [(first, True), (last, True), ((first[0] - 1, first[1]), False),

@@ -120,10 +120,27 @@ WaylandDesktop::WaylandDesktop(Compositor compositor, bool xwayland) : composito
         throw std::runtime_error(ProgramOf(compositor) + " offers no X display; its output:\n" +
                                  Log());
     }
+    if (TakesOwnInput()) {
+        HoldPointer();
+    }
+}
+
+void WaylandDesktop::HoldPointer() {
+    const fs::path held = fs::path(runtime_.Path()) / "pointer-held";
+    SpawnOptions options;
+    options.arguments = {VIVLINGS_KWIN_FAKE_INPUT, "hold", held.string()};
+    options.environment = EnvironmentWith(ClientEnvironment(), {"DISPLAY"});
+    pointerHolder_ = std::make_unique<ChildProcess>(options);
+    if (!WaitUntil([&] { return fs::exists(held); })) {
+        throw std::runtime_error("kwin's fake input did not give its seat a pointer");
+    }
 }
 
 WaylandDesktop::~WaylandDesktop() {
     process_->Terminate(milliseconds(5000));
+    if (pointerHolder_) {
+        pointerHolder_->Terminate(milliseconds(1000));
+    }
 }
 
 std::vector<std::string> WaylandDesktop::ClientEnvironment() const {

@@ -58,11 +58,19 @@ class WaylandDesktop {
     // session; throws when it fails.
     void FakeInput(const std::vector<std::string>& action) const;
 
+    // Gives kwin's seat a pointer for the whole session, as a desktop has
+    // one: headless, its seat has a pointer only while a client's fake
+    // input device lasts, and XWayland's pointer device would come and go
+    // with every click (Qt 6.11 crashed at such a change, in
+    // xi2HandleDeviceChangedEvent).
+    void HoldPointer();
+
     Compositor compositor_;
     TempDirectory runtime_{"vivlings-wayland"};
     TempFile log_{"vivlings-compositor"};
     std::map<std::string, std::string> session_;
     std::unique_ptr<ChildProcess> process_;
+    std::unique_ptr<ChildProcess> pointerHolder_;
 };
 
 }  // namespace e2e
