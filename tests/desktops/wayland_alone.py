@@ -155,6 +155,22 @@ def run_under(compositor, binary, fake_input):
 
 # --- Inside the session: the steps -------------------------------------------
 
+def hold_pointer(fake_input):
+    """Gives kwin's headless seat a pointer for the whole session, as a
+    desktop has one: otherwise it has one only while a client's fake input
+    device lasts, and the program's pointer would come and go with every
+    click (a press was seen lost so under kwin_wayland 6.7). Returns the
+    process that holds the device."""
+    held = os.path.join(os.environ["XDG_RUNTIME_DIR"], "pointer-held")
+    holder = subprocess.Popen([fake_input, "hold", held])
+    deadline = time.monotonic() + TIMEOUT
+    while not os.path.exists(held):
+        if holder.poll() is not None or time.monotonic() > deadline:
+            raise StepFailed(f"kwin's fake input held no device (it ended with {holder.poll()})")
+        time.sleep(0.05)
+    return holder
+
+
 def in_session(compositor, binary, fake_input, log_path, verdict):
     def wait_for(condition, what, timeout=TIMEOUT, fail=True):
         return program_tree.wait_for(condition, what, program, timeout, fail)
@@ -292,6 +308,7 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
     protocol_log = os.path.join(os.environ["XDG_RUNTIME_DIR"], "protocol.log")
     program = None
     program_output = None
+    pointer_holder = None
     failures = []
     notes = []
     step_name = ["starting"]
@@ -300,6 +317,9 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
         step_name[0] = name
 
     try:
+        if compositor != "mutter":
+            step("kwin's seat gets a pointer")
+            pointer_holder = hold_pointer(fake_input)
         step("the window opens")
         environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         if compositor == "mutter":
@@ -432,9 +452,10 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
         failures.append(f"{compositor}, Wayland alone, {step_name[0]}: "
                         f"{type(error).__name__}: {error}")
     finally:
-        if program is not None and program.poll() is None:
-            program.kill()
-            program.wait()
+        for process in (program, pointer_holder):
+            if process is not None and process.poll() is None:
+                process.kill()
+                process.wait()
         if program_output is not None:
             program_output.close()
     with open(verdict, "w") as out:
