@@ -181,8 +181,11 @@ def in_session(compositor, binary, fake_input, log_path, verdict):
 
     def field_state():
         """(live cells, generation) from the field's description."""
-        words = field.get_description().replace(",", "").split()
+        description = field.get_description()
+        words = description.replace(",", "").split()
         # "100 by 100 cells N alive generation G"
+        if len(words) != 8:
+            raise StepFailed(f"the field describes itself as {description!r}")
         return int(words[4]), int(words[7])
 
     def wait_state(live, generation, what):
