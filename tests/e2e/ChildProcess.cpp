@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -206,6 +207,17 @@ ScopedVariable::~ScopedVariable() {
     } else {
         unsetenv(name_.c_str());
     }
+}
+
+std::optional<long> StatusKiB(pid_t pid, const std::string& name) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string label = name + ":";
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(label, 0) == 0) {
+            return std::stol(line.substr(label.size()));
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace e2e

@@ -76,6 +76,12 @@ class ChildProcess {
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& added,
                                          const std::vector<std::string>& removed);
 
+// A figure in KiB from /proc/PID/status, by its name there: "VmRSS" (the
+// whole resident memory), "RssAnon" (the process's own allocations, without
+// the pages of libraries and fonts it happens to touch); nothing once the
+// process is gone.
+std::optional<long> StatusKiB(pid_t pid, const std::string& name);
+
 // Sets a variable of our own environment, for the libraries this process
 // uses, and gives it back its former value, or none, when it goes away.
 class ScopedVariable {

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -535,19 +534,6 @@ TEST_P(WindowManagerTest, RestoredWindowShakesWhereItStandsAndReturnsThere) {
 // AddressSanitizer holds freed memory back (133 MB more over these resets
 // under openbox): only the build as released is measured.
 #ifndef VIVLINGS_SANITIZED
-// The resident memory of a process's own allocations in KiB, from /proc:
-// the anonymous pages, without the pages of libraries and fonts that the
-// process happens to touch for the first time.
-std::optional<long> ResidentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("RssAnon:", 0) == 0) {
-            return std::stol(line.substr(8));
-        }
-    }
-    return std::nullopt;
-}
-
 TEST_P(WindowManagerTest, ResidentMemoryStaysFlatOverFiveHundredResets) {
     // One press at a time, each seen done before the next: presses sent
     // faster than the program takes them would pile up in its queues.
@@ -570,10 +556,10 @@ TEST_P(WindowManagerTest, ResidentMemoryStaysFlatOverFiveHundredResets) {
     // 500 resets) grows it in one.
     std::vector<long> growths;
     for (int half = 0; half < 2; ++half) {
-        const auto before = ResidentKiB(program_->Pid());
+        const auto before = StatusKiB(program_->Pid(), "RssAnon");
         ASSERT_TRUE(before.has_value());
         ASSERT_NO_FATAL_FAILURE(resets(250));
-        const auto after = ResidentKiB(program_->Pid());
+        const auto after = StatusKiB(program_->Pid(), "RssAnon");
         ASSERT_TRUE(after.has_value());
         growths.push_back(*after - *before);
     }

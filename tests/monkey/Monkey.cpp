@@ -1,11 +1,11 @@
 #include "Monkey.h"
 
-#include <fstream>
 #include <iomanip>
 #include <optional>
 #include <sstream>
 #include <thread>
 
+#include "ChildProcess.h"
 #include "Life.h"
 #include "Poll.h"
 
@@ -26,17 +26,6 @@ constexpr Point BlankSpots[] = {{530, 8}, {10, 532}, {600, 500}};
 constexpr Point ScreenCorner{1010, 750};
 
 constexpr milliseconds StepMustShowWithin(5000);
-
-// The resident memory of the process in KiB, from /proc; nothing once it is gone.
-std::optional<long> ResidentKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return std::nullopt;
-}
 
 // Names the kind of report in what the program wrote, for the failure's first line.
 std::string KindOfOutput(const std::string& output) {
@@ -288,7 +277,7 @@ void Monkey::CheckHealth() {
 }
 
 void Monkey::CheckResidentMemory() {
-    const auto resident = ResidentKiB(desktop_.ProgramPid());
+    const auto resident = e2e::StatusKiB(desktop_.ProgramPid(), "VmRSS");
     if (!resident) {
         return;  // gone: the program's end is told by CheckHealth
     }
