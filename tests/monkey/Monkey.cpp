@@ -71,6 +71,18 @@ std::optional<Snapshot> AwaitStandingStill(const Desktop& desktop, milliseconds 
     return still ? last : std::nullopt;
 }
 
+// Reads the screen until the field shows these live cells, for at most the
+// time a Step has to show; `last` is the last whole reading either way.
+bool AwaitLiveness(const Desktop& desktop, const Liveness& expected,
+                   std::optional<Snapshot>& last) {
+    return e2e::WaitUntil(
+        [&] {
+            last = TakeSnapshot(desktop);
+            return last && LivenessOf(last->field) == expected;
+        },
+        StepMustShowWithin, milliseconds(20));
+}
+
 }  // namespace
 
 const std::vector<std::string>& Schemes() {
@@ -313,13 +325,7 @@ void Monkey::CheckStepShows() {
     const auto started = std::chrono::steady_clock::now();
     desktop_.Click(control::Step.Center());
     std::optional<Snapshot> last;
-    const bool shown = e2e::WaitUntil(
-        [&] {
-            last = TakeSnapshot(desktop_);
-            return last && LivenessOf(last->field) == next;
-        },
-        StepMustShowWithin, milliseconds(20));
-    if (shown) {
+    if (AwaitLiveness(desktop_, next, last)) {
         return;
     }
     std::ostringstream text;
@@ -356,13 +362,7 @@ Snapshot Monkey::PressCellsUntilLifeChangesIt(const Snapshot& stopped) {
         pressed.flip(static_cast<std::size_t>(cell.y * e2e::FieldSize + cell.x));
         desktop_.Click(e2e::CellCenter(cell));
         std::optional<Snapshot> last;
-        const bool toggled = e2e::WaitUntil(
-            [&] {
-                last = TakeSnapshot(desktop_);
-                return last && LivenessOf(last->field) == pressed;
-            },
-            StepMustShowWithin, milliseconds(20));
-        if (!toggled) {
+        if (!AwaitLiveness(desktop_, pressed, last)) {
             std::ostringstream text;
             text << "a press on " << cell << " of a field that stood still did not show within "
                  << StepMustShowWithin.count() << " ms";
