@@ -38,7 +38,7 @@ class Weston {
     // backendArguments choose the backend; hostDisplay is the X server that
     // the X11 backend opens its window on, empty for the others.
     Weston(const std::vector<std::string>& backendArguments, const std::string& hostDisplay,
-           bool xwayland) {
+           bool xwayland, const std::vector<std::string>& logScopes = {}) {
         SpawnOptions options;
         options.arguments = {"/usr/bin/weston", "--socket=" + Socket, "--idle-time=0",
                              "--width=1024",    "--height=768",       "--use-pixman"};
@@ -49,6 +49,13 @@ class Weston {
         }
         // --debug lets weston-screenshooter take pictures of the screen.
         options.arguments.push_back("--debug");
+        if (!logScopes.empty()) {
+            std::string scopes = "--logger-scopes=log";
+            for (const std::string& scope : logScopes) {
+                scopes += "," + scope;
+            }
+            options.arguments.push_back(scopes);
+        }
         std::vector<std::string> added = {"XDG_RUNTIME_DIR=" + runtime_.Path()};
         if (!hostDisplay.empty()) {
             added.push_back("DISPLAY=" + hostDisplay);
@@ -237,8 +244,25 @@ bool ScreenShowsTheWindow(const Weston& weston, int& seen) {
         PatientTimeout, milliseconds(200));
 }
 
+// Whether weston's protocol log shows the window captioned as ours naming
+// the desktop entry as its app id.
+bool NamesDesktopEntry(const std::string& log) {
+    // The caption holds no character that a regular expression reads otherwise.
+    static const std::regex titled(R"(xdg_toplevel@([0-9]+)\.set_title\(")" + std::string(Caption) +
+                                   R"("\))");
+    std::smatch match;
+    if (!std::regex_search(log, match, titled)) {
+        return false;
+    }
+    const std::string named =
+        "xdg_toplevel@" + match[1].str() + ".set_app_id(\"" + VIVLINGS_APP_ID + "\")";
+    return log.find(named) != std::string::npos;
+}
+
 TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
-    Weston weston({"--backend=headless-backend.so"}, "", false);
+    // weston logs every request of its clients (the scope "proto"): what the
+    // window told the compositor of itself.
+    Weston weston({"--backend=headless-backend.so"}, "", false, {"proto"});
     const TempFile output("vivlings-output");
     // The compositor is taken away at the end.
     const auto program = StartVivlings(weston.ClientEnvironment(), output.Path());
@@ -248,6 +272,10 @@ TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
         << "weston's screen shows " << seen << " pixels of the window colour; weston's output:\n"
         << weston.Log();
     EXPECT_FALSE(program->WaitForExit(milliseconds(0)).has_value()) << "vivlings ended";
+    EXPECT_TRUE(NamesDesktopEntry(weston.Log()))
+        << "no window captioned as the program's names " << VIVLINGS_APP_ID
+        << " as its app id; weston's output:\n"
+        << weston.Log();
 
     // Without its compositor the program cannot go on; it ends, as it does
     // when its X server goes away, with exit code 1 and one line, and leaves

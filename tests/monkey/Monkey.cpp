@@ -83,6 +83,24 @@ bool AwaitLiveness(const Desktop& desktop, const Liveness& expected,
         StepMustShowWithin, milliseconds(20));
 }
 
+// The first few cells of a set, for a failure's text.
+std::string CellsOf(const Liveness& cells) {
+    constexpr std::size_t Listed = 12;
+    std::ostringstream text;
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < cells.size() && listed < Listed; ++i) {
+        if (cells[i]) {
+            text << (listed++ == 0 ? "" : " ")
+                 << e2e::Cell{static_cast<int>(i) % e2e::FieldSize,
+                              static_cast<int>(i) / e2e::FieldSize};
+        }
+    }
+    if (cells.count() > listed) {
+        text << " ...";
+    }
+    return text.str();
+}
+
 }  // namespace
 
 const std::vector<std::string>& Schemes() {
@@ -277,6 +295,16 @@ void Monkey::Sleep(int milliseconds) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+void Monkey::AwaitAnswer() const {
+    // A program behind on a busy machine shows a field that stands still
+    // while presses wait in its queue; what the screen shows is the field's
+    // only once the program has read everything sent before.
+    if (!desktop_.X().Ping(desktop_.Window(), StepMustShowWithin)) {
+        throw Failure("the window did not answer a _NET_WM_PING within " +
+                      std::to_string(StepMustShowWithin.count()) + " ms");
+    }
+}
+
 void Monkey::CheckHealth() {
     if (const auto end = desktop_.ProgramEnd(milliseconds(0))) {
         throw Failure("vivlings ended during the run: " + end->Describe() + "; its output:\n" +
@@ -312,6 +340,7 @@ void Monkey::CheckStepShows() {
     std::optional<Snapshot> before;
     for (int press = 0; press < 3 && !before; ++press) {
         desktop_.Click(control::Stop.Center());
+        AwaitAnswer();
         before = AwaitStandingStill(desktop_, milliseconds(10000));
     }
     if (!before) {
@@ -333,8 +362,9 @@ void Monkey::CheckStepShows() {
          << " ms";
     if (last) {
         const Liveness shownCells = LivenessOf(last->field);
-        text << ": " << (shownCells ^ next).count() << " cells differ from the next generation, "
-             << (shownCells ^ now).count() << " from the field before";
+        text << ": " << (shownCells ^ next).count() << " cells differ from the next generation ("
+             << CellsOf(shownCells ^ next) << "), " << (shownCells ^ now).count()
+             << " from the field before";
     } else {
         text << ": the field could not be read whole";
     }

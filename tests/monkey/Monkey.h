@@ -79,6 +79,9 @@ class Monkey {
     // and its memory is within the bound.
     void CheckHealth();
     void CheckResidentMemory();
+    // Waits until the program has read every press sent so far, as told by
+    // its answer to a ping; throws Failure when none comes within 5 s.
+    void AwaitAnswer() const;
     // Stops any run, then presses Step and expects the next generation of
     // the field on the screen within 5 s.
     void CheckStepShows();

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace xclient {
@@ -407,6 +408,7 @@ void XClient::WatchTopLevels() const {
     Display* const display = display_.get();
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
+    watchingTopLevels_ = true;
 }
 
 namespace {
@@ -459,6 +461,71 @@ void XClient::RequestClose(WindowId window) const {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XSync(display, False);
+}
+
+namespace {
+
+struct PingAnswer {
+    Atom protocols;
+    Atom ping;
+    long token;
+    Window window;
+};
+
+// The program answers a ping with the same message, sent to the root.
+Bool IsPingAnswer(Display* display, XEvent* event, XPointer wanted) {
+    const auto& answer = *reinterpret_cast<const PingAnswer*>(wanted);
+    const XClientMessageEvent& message = event->xclient;
+    return event->type == ClientMessage && message.window == DefaultRootWindow(display) &&
+           message.message_type == answer.protocols && message.format == 32 &&
+           static_cast<Atom>(message.data.l[0]) == answer.ping &&
+           message.data.l[1] == answer.token &&
+           static_cast<Window>(message.data.l[2]) == answer.window;
+}
+
+// Whatever reached this client only because it asked for the root's events.
+Bool IsOfRoot(Display* display, XEvent* event, XPointer) {
+    return event->xany.window == DefaultRootWindow(display);
+}
+
+}  // namespace
+
+bool XClient::Ping(WindowId window, std::chrono::milliseconds timeout) const {
+    Display* const display = display_.get();
+    const Window root = DefaultRootWindow(display);
+    // The answer goes to whoever watches the root's structure.
+    const long watched = watchingTopLevels_ ? SubstructureNotifyMask : NoEventMask;
+    XSelectInput(display, root, watched | StructureNotifyMask);
+    PingAnswer wanted{XInternAtom(display, "WM_PROTOCOLS", False),
+                      XInternAtom(display, "_NET_WM_PING", False), ++lastPing_, window};
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = wanted.protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(wanted.ping);
+    event.xclient.data.l[1] = wanted.token;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display, window, False, NoEventMask, &event);
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool answered = false;
+    while (true) {
+        XSync(display, False);
+        answered =
+            XCheckIfEvent(display, &event, IsPingAnswer, reinterpret_cast<XPointer>(&wanted));
+        if (answered || std::chrono::steady_clock::now() >= deadline) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XSelectInput(display, root, watched);
+    XSync(display, False);
+    if (!watchingTopLevels_) {
+        while (XCheckIfEvent(display, &event, IsOfRoot, nullptr)) {
+        }
+    }
+    return answered;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // buttons, watches a window's moves and asks it to close.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +140,12 @@ class XClient {
     // when a person closes the window.
     void RequestClose(WindowId window) const;
 
+    // Sends the window the _NET_WM_PING a window manager sends to learn
+    // whether the window's program still answers, and waits at most
+    // `timeout` for the answer. A program reads its X events in order, so
+    // the answer also tells that every press sent before has reached it.
+    bool Ping(WindowId window, std::chrono::milliseconds timeout) const;
+
     // Asks the window manager to maximize the window both ways, as its
     // maximize button does, with a _NET_WM_STATE message to the root; or,
     // with maximized false, to restore it, as the same button does then.
@@ -165,6 +172,10 @@ class XClient {
     std::vector<WindowId> ChildrenOf(WindowId window) const;
     std::string NameOf(WindowId window) const;
     std::optional<Image> GrabFrom(WindowId drawable, const Rect& area) const;
+
+    // Whether WatchTopLevels asked for the root's events, which Ping then keeps.
+    mutable bool watchingTopLevels_ = false;
+    mutable long lastPing_ = 0;
 
     struct Closer {
         void operator()(_XDisplay* display) const;
