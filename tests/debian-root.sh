@@ -194,22 +194,14 @@ prove_on_debian() {
     stage_name=
     stage "1. a fresh $suite root"
     enter_debian_root "$suite" "$root" "$archives"
-    # The source as it is here, without builds and the repository's history;
-    # the packages' dates come from the last commit all the same.
-    source_date=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || true)}
-    proof_root=$root
-    mkdir -p "$root/src"
-    tar -c --exclude='./build*' --exclude=./.git --exclude="./$(realpath -m --relative-to=. "$root")" \
-        -f - . | tar -x -C "$root/src" -f -
+    copy_source_into_root "$root"
 
     stage "2. the packages for building and testing, with tools/ensure-packages"
     in_debian_root "$root" apt-get "${debian_root_apt_options[@]}" update
     in_debian_root "$root" apt-get "${debian_root_apt_options[@]}" install -y --no-install-recommends \
         lintian desktop-file-utils appstream
     in_src tools/ensure-packages
-    # shellcheck disable=SC2016 # expanded in the root
-    in_src sh -c '. /etc/os-release && echo "== $PRETTY_NAME: Qt $(dpkg-query -W -f "\${Version}" qt6-base-dev)," \
-        "$(gcc --version | head -n 1), $(cmake --version | head -n 1)"'
+    tell_root_versions
 
     local tests_passed=true
     tests_in_root || tests_passed=false
@@ -257,6 +249,26 @@ stage() {
     stage_name=$1
     stage_started=$SECONDS
     [ -z "$stage_name" ] || echo "== $stage_name"
+}
+
+# Copies the source as it is here, without builds and the repository's
+# history, into ROOT/src, for in_src to run in; the packages' dates come from
+# the last commit all the same. Call it from the top of the source.
+copy_source_into_root() {
+    local root=$1
+    source_date=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || true)}
+    proof_root=$root
+    mkdir -p "$root/src"
+    tar -c --exclude='./build*' --exclude=./.git --exclude="./$(realpath -m --relative-to=. "$root")" \
+        -f - . | tar -x -C "$root/src" -f -
+}
+
+# Prints the release of the root copy_source_into_root filled, and the
+# versions of its Qt, GCC and CMake.
+tell_root_versions() {
+    # shellcheck disable=SC2016 # expanded in the root
+    in_src sh -c '. /etc/os-release && echo "== $PRETTY_NAME: Qt $(dpkg-query -W -f "\${Version}" qt6-base-dev)," \
+        "$(gcc --version | head -n 1), $(cmake --version | head -n 1)"'
 }
 
 # Runs a command in the proof's root, in its copy of the source.
