@@ -372,7 +372,31 @@ void Monkey::CheckStepShows() {
          << std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - started)
                 .count()
          << " ms after the press)";
+    if (last) {
+        text << "; " << DiagnoseStep(next, LivenessOf(last->field));
+    }
     throw Failure(text.str());
+}
+
+std::string Monkey::DiagnoseStep(const Liveness& next, const Liveness& shown) {
+    // Re-Color paints every cell from the program's own field: what shows
+    // then tells a picture that fell behind the program from a program
+    // whose field was not the one read before the Step.
+    std::ostringstream text;
+    text << "the window "
+         << (desktop_.X().IsMaximized(desktop_.Window()) ? "maximized" : "not maximized");
+    desktop_.Click(ReColor.Center());
+    AwaitAnswer();
+    const auto repainted = AwaitStandingStill(desktop_, milliseconds(10000));
+    if (!repainted) {
+        text << "; after a Re-Color the field did not stand still";
+        return text.str();
+    }
+    const Liveness cells = LivenessOf(repainted->field);
+    text << "; after a Re-Color " << (cells ^ shown).count() << " cells show otherwise ("
+         << CellsOf(cells ^ shown) << ") and " << (cells ^ next).count()
+         << " differ from the next generation";
+    return text.str();
 }
 
 Snapshot Monkey::PressCellsUntilLifeChangesIt(const Snapshot& stopped) {

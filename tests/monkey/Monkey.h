@@ -13,6 +13,7 @@
 
 #include "Desktop.h"
 #include "Dice.h"
+#include "Life.h"
 
 namespace monkey {
 
@@ -85,6 +86,9 @@ class Monkey {
     // Stops any run, then presses Step and expects the next generation of
     // the field on the screen within 5 s.
     void CheckStepShows();
+    // After a Step showed `shown` instead of `next`: repaints every cell
+    // and tells what shows then.
+    std::string DiagnoseStep(const Liveness& next, const Liveness& shown);
     // Presses cells of a stopped field that Life leaves as it is until it is
     // one that a Step changes, each press expected on the screen within 5 s;
     // what the window shows then.
