@@ -112,6 +112,15 @@ def end_session(session):
 
 # --- Inside the session: the program and the compositor's input --------------
 
+def state_of(description):
+    """(live cells, generation) from a description of the field."""
+    words = description.replace(",", "").split()
+    # "100 by 100 cells N alive generation G"
+    if len(words) != 8:
+        raise Failed(f"the field describes itself as {description!r}")
+    return int(words[4]), int(words[7])
+
+
 class MutterInput:
     """A remote desktop session of mutter's: it lasts as long as this
     connection to the bus, and moves the pointer by relative steps."""
@@ -297,12 +306,7 @@ class Session:
 
     def field_state(self):
         """(live cells, generation) from the field's description."""
-        description = self.field.get_description()
-        words = description.replace(",", "").split()
-        # "100 by 100 cells N alive generation G"
-        if len(words) != 8:
-            raise Failed(f"the field describes itself as {description!r}")
-        return int(words[4]), int(words[7])
+        return state_of(self.field.get_description())
 
     def wait_state(self, live, generation, what):
         self.wait_for(lambda: self.field_state() == (live, generation),

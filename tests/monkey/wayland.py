@@ -150,6 +150,13 @@ def describe_end(code):
     return f"exit code {code}"
 
 
+def told(state):
+    """What the field's description last told, for a failure's message."""
+    if state is None:
+        return "the field's description could not be read (AT-SPI unanswered)"
+    return f"the field says {state[0]} alive, generation {state[1]}"
+
+
 def joined_options(options, variable):
     """The sanitizer options given, then those the variable holds already."""
     own = os.environ.get(variable, "")
@@ -171,6 +178,9 @@ def resident_kib(pid):
 # --- Inside the session: the play --------------------------------------------
 
 class Monkey:
+    """The play: one action after another, drawn from the dice, with the
+    program's health checked after each and a Step check every few dozen;
+    Fault at the first fault seen."""
     def __init__(self, session, dice, resident_limit_kib, output_path, inside):
         self.session = session
         self.dice = dice
@@ -219,10 +229,12 @@ class Monkey:
                 self.actions += 1
                 try:
                     perform()
-                except GLib.Error as error:
-                    self.check_health()  # an end of the program is told as such
-                    raise Fault(f"vivlings did not answer an AT-SPI call ({error.message}) "
-                                f"in {self.last_actions[-1]}") from None
+                except (GLib.Error, program_tree.Failed) as error:
+                    # An AT-SPI call unanswered gives an error, or a button
+                    # with no actions; an end of the program is told as such.
+                    self.check_health()
+                    raise Fault(f"vivlings did not answer AT-SPI in {self.last_actions[-1]} "
+                                f"({getattr(error, 'message', error)})") from None
                 return
             draw -= weight
 
@@ -317,11 +329,14 @@ class Monkey:
                         f"of {self.resident_limit_kib} KiB")
 
     def field_state(self):
-        """(live cells, generation), or None while the program does not answer."""
+        """(live cells, generation), or None while the program does not
+        answer: an AT-SPI call it leaves unanswered gives an error, or an
+        empty description."""
         try:
-            return self.session.field_state()
+            description = self.session.field.get_description()
         except GLib.Error:
             return None
+        return wayland_session.state_of(description) if description else None
 
     def await_state(self, accepted, seconds):
         """Reads the description until accepted(state) holds, for at most the
@@ -339,39 +354,49 @@ class Monkey:
     def await_standing_still(self, seconds):
         """The description once it has stayed the same for a second: a run
         makes a generation at least every 200 ms (the slider's slowest pause)
-        plus the time it takes. None if it never did in the time given."""
+        plus the time it takes. None if it never did in the time given; then
+        also whether it was read at all."""
         deadline = time.monotonic() + seconds
-        last, since = None, time.monotonic()
+        last, since, read = None, time.monotonic(), False
         while time.monotonic() < deadline:
             state = self.field_state()
             now = time.monotonic()
+            read = read or state is not None
             if state is None or state != last:
                 last, since = state, now
             elif now - since >= 1:
-                return state
+                return state, True
             if self.session.program.poll() is not None:
-                return None
+                break
             time.sleep(0.1)
-        return None
+        return None, read
 
     def check_step_shows(self):
         self.step_checks += 1
         self.note("check: Stop until the description stands still, then Step")
         # A press on Stop may land while the run is busy; it is pressed again
         # while the run goes on.
+        started = time.monotonic()
         before = None
         for _ in range(3):
             try:
                 program_tree.press(self.controls["Stop"])
-            except GLib.Error as error:
-                raise Fault(f"vivlings did not answer the press on Stop ({error.message})") from None
-            before = self.await_standing_still(10)
+            except (GLib.Error, program_tree.Failed) as error:
+                self.check_health()
+                raise Fault("vivlings did not answer AT-SPI's press on Stop "
+                            f"({getattr(error, 'message', error)})") from None
+            before, read = self.await_standing_still(10)
             if before is not None:
                 break
+            if not read:
+                self.check_health()
+                raise Fault("vivlings did not answer AT-SPI: the field's description could not "
+                            "be read for 10 s after a press on Stop "
+                            f"({time.monotonic() - started:.1f} s since the check began)")
         if before is None:
             self.check_health()
-            raise Fault("the field's description kept changing, or was not told, for 10 s after "
-                        "each of three presses on Stop")
+            raise Fault("the field's description kept changing for 10 s after each of three "
+                        "presses on Stop")
         live, generation = before
         expected = None
         if live == 0:
@@ -387,21 +412,23 @@ class Monkey:
                 self.check_health()
                 raise Fault(f"a press on the cell {cell} of a dead field at generation "
                             f"{generation} did not show within {STEP_MUST_SHOW_WITHIN} s "
-                            f"(the field says {state} as (alive, generation))")
+                            f"({told(state)})")
             expected = (0, generation + 1)
         started = time.monotonic()
         try:
             program_tree.press(self.controls["Step"])
-        except GLib.Error as error:
-            raise Fault(f"vivlings did not answer the press on Step ({error.message})") from None
+        except (GLib.Error, program_tree.Failed) as error:
+            self.check_health()
+            raise Fault("vivlings did not answer AT-SPI's press on Step "
+                        f"({getattr(error, 'message', error)})") from None
         shown, state = self.await_state(
             lambda s: s[1] == generation + 1 and (expected is None or s == expected),
             STEP_MUST_SHOW_WITHIN)
         if not shown:
             self.check_health()
             raise Fault(f"a Step pressed while stopped at generation {generation} did not show "
-                        f"within {STEP_MUST_SHOW_WITHIN} s: the field says {state} as (alive, "
-                        f"generation), {expected or ('any', generation + 1)} expected "
+                        f"within {STEP_MUST_SHOW_WITHIN} s: {told(state)}, "
+                        f"{expected or ('any', generation + 1)} expected "
                         f"({(time.monotonic() - started) * 1000:.0f} ms after the press)")
 
     def close(self):
