@@ -305,8 +305,10 @@ class Session:
         program_tree.press(program_tree.button(self.window, name))
 
     def field_state(self):
-        """(live cells, generation) from the field's description."""
-        return state_of(self.field.get_description())
+        """(live cells, generation) from the field's description. AT-SPI
+        gives a call that the program left unanswered, busy or stopped, as
+        an empty description: it is asked again until it is answered."""
+        return state_of(self.wait_for(self.field.get_description, "the field's description"))
 
     def wait_state(self, live, generation, what):
         self.wait_for(lambda: self.field_state() == (live, generation),
