@@ -331,7 +331,7 @@ void Monkey::CheckResidentMemory() {
 
 void Monkey::CheckStepShows() {
     ++stepChecks_;
-    Note("check: Stop until the window stands still, then Step");
+    Note("check: Stop until the window stands still, Dead, a few cells, then Step");
     if (!desktop_.AwaitStill()) {
         throw Failure("the window kept moving on the screen for 20 s");
     }
@@ -346,11 +346,8 @@ void Monkey::CheckStepShows() {
     if (!before) {
         throw Failure("the field kept changing for 10 s after each of three presses on Stop");
     }
-    const Liveness now = LivenessOf(PressCellsUntilLifeChangesIt(*before).field);
+    const Liveness now = PressKnownField();
     const Liveness next = NextGeneration(now);
-    if (next == now) {
-        return;  // rare: the presses above showed in time, which is what is checked
-    }
     const auto started = std::chrono::steady_clock::now();
     desktop_.Click(control::Step.Center());
     std::optional<Snapshot> last;
@@ -399,32 +396,37 @@ std::string Monkey::DiagnoseStep(const Liveness& next, const Liveness& shown) {
     return text.str();
 }
 
-Snapshot Monkey::PressCellsUntilLifeChangesIt(const Snapshot& stopped) {
-    // A field that Life leaves as it is (every cell dead, say) would show no
-    // Step; nor may the Iterations box, which a reset leaves showing the
-    // last count until the next generation. A cell pressed there makes a
-    // field that changes. The cells are fixed, not drawn: whether the field
-    // stands still depends on timing, and the dice must not.
-    static constexpr e2e::Cell Cells[] = {{50, 50}, {10, 80}, {80, 10}};
-    Snapshot shown = stopped;
+Liveness Monkey::PressKnownField() {
+    // The field the play left is not read whole from the screen: a live
+    // cell whose age color comes out as the see-through red (cells born in
+    // a narrow band of generations, which a Re-Color moves) shows the
+    // photograph as a dead cell does, and the generation computed from
+    // such a reading is not the program's. A field made by Dead and presses
+    // holds only cells of the first generations, none of them red. The
+    // cells are fixed, not drawn: how often the check comes depends on
+    // timing, and the dice must not. They are an R-pentomino, which Life
+    // changes at every step.
+    static constexpr e2e::Cell Cells[] = {{51, 50}, {52, 50}, {50, 51}, {51, 51}, {51, 52}};
+    desktop_.Click(control::Dead.Center());
+    AwaitAnswer();
+    Liveness pressed;
+    std::optional<Snapshot> last;
+    // Dead shakes the window: the presses wait until it stands still.
+    if (!AwaitLiveness(desktop_, pressed, last) || !desktop_.AwaitStill()) {
+        throw Failure("a press on Dead did not show a dead field within " +
+                      std::to_string(StepMustShowWithin.count()) + " ms");
+    }
     for (const e2e::Cell& cell : Cells) {
-        const Liveness now = LivenessOf(shown.field);
-        if (NextGeneration(now) != now) {
-            break;
-        }
-        Liveness pressed = now;
-        pressed.flip(static_cast<std::size_t>(cell.y * e2e::FieldSize + cell.x));
+        pressed.set(static_cast<std::size_t>(cell.y * e2e::FieldSize + cell.x));
         desktop_.Click(e2e::CellCenter(cell));
-        std::optional<Snapshot> last;
         if (!AwaitLiveness(desktop_, pressed, last)) {
             std::ostringstream text;
-            text << "a press on " << cell << " of a field that stood still did not show within "
+            text << "a press on " << cell << " of a stopped field did not show within "
                  << StepMustShowWithin.count() << " ms";
             throw Failure(text.str());
         }
-        shown = *last;
     }
-    return shown;
+    return pressed;
 }
 
 void Monkey::Close() {

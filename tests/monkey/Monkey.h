@@ -83,16 +83,16 @@ class Monkey {
     // Waits until the program has read every press sent so far, as told by
     // its answer to a ping; throws Failure when none comes within 5 s.
     void AwaitAnswer() const;
-    // Stops any run, then presses Step and expects the next generation of
-    // the field on the screen within 5 s.
+    // Stops any run, makes a field of a few cells (PressKnownField), then
+    // presses Step and expects its next generation on the screen within 5 s.
     void CheckStepShows();
     // After a Step showed `shown` instead of `next`: repaints every cell
     // and tells what shows then.
     std::string DiagnoseStep(const Liveness& next, const Liveness& shown);
-    // Presses cells of a stopped field that Life leaves as it is until it is
-    // one that a Step changes, each press expected on the screen within 5 s;
-    // what the window shows then.
-    Snapshot PressCellsUntilLifeChangesIt(const Snapshot& stopped);
+    // Makes a field that the screen shows whole, with Dead and presses on
+    // a few cells of a stopped field, each expected on the screen within
+    // 5 s; the field it made.
+    Liveness PressKnownField();
 
     Desktop& desktop_;
     Dice& dice_;
