@@ -371,6 +371,16 @@ class Monkey:
             time.sleep(0.1)
         return None, read
 
+    def press_answered(self, name):
+        """Presses a button for a check; a press the program leaves
+        unanswered fails the run, unless its end or output tells more."""
+        try:
+            program_tree.press(self.controls[name])
+        except (GLib.Error, program_tree.Failed) as error:
+            self.check_health()
+            raise Fault(f"vivlings did not answer AT-SPI's press on {name} "
+                        f"({getattr(error, 'message', error)})") from None
+
     def check_step_shows(self):
         self.step_checks += 1
         self.note("check: Stop until the description stands still, then Step")
@@ -379,12 +389,7 @@ class Monkey:
         started = time.monotonic()
         before = None
         for _ in range(3):
-            try:
-                program_tree.press(self.controls["Stop"])
-            except (GLib.Error, program_tree.Failed) as error:
-                self.check_health()
-                raise Fault("vivlings did not answer AT-SPI's press on Stop "
-                            f"({getattr(error, 'message', error)})") from None
+            self.press_answered("Stop")
             before, read = self.await_standing_still(10)
             if before is not None:
                 break
@@ -415,12 +420,7 @@ class Monkey:
                             f"({told(state)})")
             expected = (0, generation + 1)
         started = time.monotonic()
-        try:
-            program_tree.press(self.controls["Step"])
-        except (GLib.Error, program_tree.Failed) as error:
-            self.check_health()
-            raise Fault("vivlings did not answer AT-SPI's press on Step "
-                        f"({getattr(error, 'message', error)})") from None
+        self.press_answered("Step")
         shown, state = self.await_state(
             lambda s: s[1] == generation + 1 and (expected is None or s == expected),
             STEP_MUST_SHOW_WITHIN)
