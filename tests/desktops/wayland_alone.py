@@ -22,8 +22,8 @@ as a screen reader and the compositor's own input do:
   close on kwin_wayland.
 
 The session and the means to reach the program in it are wayland_session's,
-which the Wayland monkey shares. Each failure names the compositor and the step. Exits with 0 when every step
-passed under every compositor.
+which the Wayland monkey shares. Each failure names the compositor and the
+step. Exits with 0 when every step passed under every compositor.
 """
 
 import json

@@ -411,10 +411,13 @@ Liveness Monkey::PressKnownField() {
     AwaitAnswer();
     Liveness pressed;
     std::optional<Snapshot> last;
-    // Dead shakes the window: the presses wait until it stands still.
-    if (!AwaitLiveness(desktop_, pressed, last) || !desktop_.AwaitStill()) {
+    if (!AwaitLiveness(desktop_, pressed, last)) {
         throw Failure("a press on Dead did not show a dead field within " +
                       std::to_string(StepMustShowWithin.count()) + " ms");
+    }
+    // Dead shakes the window: the presses wait until it stands still.
+    if (!desktop_.AwaitStill()) {
+        throw Failure("the window kept moving on the screen for 20 s after a press on Dead");
     }
     for (const e2e::Cell& cell : Cells) {
         pressed.set(static_cast<std::size_t>(cell.y * e2e::FieldSize + cell.x));
