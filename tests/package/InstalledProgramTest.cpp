@@ -1,8 +1,9 @@
 // Starts the program the way it is installed, by the command given after
 // "--", on a private Xvfb, and checks from outside what a person sees: the
 // window with its caption, its class and the entry it names as the installed
-// menu entry is, the field over the photograph, and that closing the window ends the program with
-// exit code 0. The command may start the program anywhere that reaches this X
+// menu entry is, the field over the photograph, a Step that shows the next
+// generation, Dead that clears the field, and that closing the window ends
+// the program with exit code 0. The command may start the program anywhere that reaches this X
 // server, e.g. inside a chroot.
 //
 // Usage: installed_program_tests [GoogleTest flags] DESKTOP_ENTRY -- COMMAND [ARGUMENT...]
@@ -20,6 +21,7 @@
 
 #include "BmpReader.h"
 #include "ChildProcess.h"
+#include "Life.h"
 #include "Poll.h"
 #include "Vivlings.h"
 #include "XvfbServer.h"
@@ -69,6 +71,34 @@ class InstalledProgram : public ::testing::Test {
         return x_->Grab({inside->x + area.x, inside->y + area.y, area.width, area.height});
     }
 
+    // Reads the field until every square shows whole and the condition holds
+    // for it: the last field read, or nothing when none ever showed whole.
+    template <typename Condition>
+    std::optional<FieldView> AwaitField(Condition&& condition) const {
+        const Image dead = DeadFieldPicture(ReadBmp24(VIVLINGS_PHOTOGRAPH));
+        std::optional<FieldView> field;
+        WaitUntil([&] {
+            const Image shown = GrabInside(FieldArea);
+            if (shown.Width() != FieldArea.width) {
+                return false;
+            }
+            const FieldView read(shown, dead);
+            if (read.Count(Look::Mixed) != 0) {
+                return false;
+            }
+            field.emplace(read);
+            return condition(read);
+        });
+        return field;
+    }
+
+    void ClickControl(const Rect& control) const {
+        const auto inside = x_->ScreenRect(window_);
+        ASSERT_TRUE(inside.has_value());
+        x_->Click({inside->x + control.Center().x, inside->y + control.Center().y},
+                  xclient::MouseButton::Left);
+    }
+
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<xclient::XClient> x_;
     std::unique_ptr<ChildProcess> program_;
@@ -115,6 +145,35 @@ TEST_F(InstalledProgram, ShowsTheRandomFieldOverThePhotograph) {
     // A random fill leaves about half of the cells dead and half live.
     EXPECT_GT(field->Count(Look::Photograph), FieldSize * FieldSize / 4);
     EXPECT_GT(field->Count(Look::Black), FieldSize * FieldSize / 4);
+}
+
+// The field on the screen after one Step is the next generation, by Conway's
+// rule on the wrapping field, of the one before it; the cells born take the
+// first generation's color, black, as the cells of the reset have.
+TEST_F(InstalledProgram, StepShowsTheNextGeneration) {
+    const auto before = AwaitField([](const FieldView& f) {
+        return f.Count(Look::Photograph) + f.Count(Look::Black) == FieldSize * FieldSize;
+    });
+    ASSERT_TRUE(before) << "the field never showed as whole squares";
+    const monkey::Liveness expected = monkey::NextGeneration(monkey::LivenessOf(*before));
+    ClickControl(control::Step);
+    const auto after = AwaitField([&](const FieldView& f) {
+        return f.Count(Look::Colored) == 0 && monkey::LivenessOf(f) == expected;
+    });
+    ASSERT_TRUE(after);
+    EXPECT_EQ(monkey::LivenessOf(*after) ^ expected, monkey::Liveness())
+        << (monkey::LivenessOf(*after) ^ expected).count()
+        << " cells differ from the next generation; " << after->Count(Look::Colored)
+        << " show a color other than black";
+}
+
+TEST_F(InstalledProgram, DeadShowsThePhotographOverTheWholeField) {
+    ASSERT_TRUE(AwaitField([](const FieldView&) { return true; }));
+    ClickControl(control::Dead);
+    const auto after = AwaitField([](const FieldView& f) { return f.AllLook(Look::Photograph); });
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->AllLook(Look::Photograph))
+        << after->Count(Look::Photograph) << " of the cells show the photograph";
 }
 
 TEST_F(InstalledProgram, ClosingTheWindowEndsItWithExitCodeZero) {
