@@ -1,7 +1,11 @@
 #include "Vivlings.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include "Poll.h"
 
@@ -107,6 +111,25 @@ std::vector<Cell> FieldView::CellsLooking(Look look) const {
         }
     }
     return cells;
+}
+
+Point FrameOffset() {
+    const char* given = std::getenv("VIVLINGS_E2E_FRAME");
+    if (given == nullptr || *given == '\0') {
+        return {};
+    }
+    Point offset;
+    char comma = 0;
+    std::istringstream text(given);
+    if (!(text >> offset.x >> comma >> offset.y) || comma != ',' || !text.eof()) {
+        throw std::invalid_argument(std::string("VIVLINGS_E2E_FRAME is not X,Y: ") + given);
+    }
+    return offset;
+}
+
+Point DesignedInside() {
+    const Point frame = FrameOffset();
+    return {DesignedPosition.x + frame.x, DesignedPosition.y + frame.y};
 }
 
 std::vector<Point> ShakePositions(Point start) {

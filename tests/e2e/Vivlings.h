@@ -19,8 +19,17 @@ using xclient::Rgb;
 
 inline constexpr char Caption[] = " Vivlings - with a Background - Colored by Age - Shaken";
 
-// Where the window's inside opens on a screen without a window manager.
+// Where the window's outer top-left corner stands as it opens.
 inline constexpr Point DesignedPosition{183, 38};
+
+// Where the window's inside lies from its outer top-left corner, as the X
+// server sees it without a window manager: nothing on Linux, where the window
+// is its inside alone. Under Wine, which draws the Windows caption and border
+// itself around an X window of the inside, tests/windows/run gives them in
+// VIVLINGS_E2E_FRAME as "X,Y".
+Point FrameOffset();
+// Where the window's inside opens: the designed corner and the frame.
+Point DesignedInside();
 inline constexpr int ClientWidth = 662;
 inline constexpr int ClientHeight = 541;
 
