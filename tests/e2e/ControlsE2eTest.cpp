@@ -17,47 +17,6 @@ namespace {
 
 constexpr int CellCount = FieldSize * FieldSize;
 
-// Which cells are live, row by row: the field as the screen shows it, every
-// square either the photograph (dead) or a solid colour (live).
-using LiveCells = std::vector<bool>;
-
-std::size_t Index(int x, int y) {
-    return static_cast<std::size_t>(y * FieldSize + x);
-}
-
-std::optional<LiveCells> LiveOf(const FieldView& field) {
-    if (field.Count(Look::Mixed) > 0) {
-        return std::nullopt;  // a square not painted as a cell, yet
-    }
-    LiveCells live(CellCount);
-    for (int y = 0; y < FieldSize; ++y) {
-        for (int x = 0; x < FieldSize; ++x) {
-            live[Index(x, y)] = field.At({x, y}) != Look::Photograph;
-        }
-    }
-    return live;
-}
-
-// One generation of the Game of Life on the field whose opposite edges meet.
-LiveCells NextGeneration(const LiveCells& live) {
-    LiveCells next(CellCount);
-    for (int y = 0; y < FieldSize; ++y) {
-        for (int x = 0; x < FieldSize; ++x) {
-            int neighbours = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if ((dx != 0 || dy != 0) && live[Index((x + dx + FieldSize) % FieldSize,
-                                                           (y + dy + FieldSize) % FieldSize)]) {
-                        ++neighbours;
-                    }
-                }
-            }
-            next[Index(x, y)] = neighbours == 3 || (neighbours == 2 && live[Index(x, y)]);
-        }
-    }
-    return next;
-}
-
 bool Shows(const FieldView& field, const LiveCells& expected) {
     const auto live = LiveOf(field);
     return live && *live == expected;
