@@ -79,7 +79,9 @@ foreach(config Release RelWithDebInfo MinSizeRel)
     set(given " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${upper}} ")
     set(compile_flags)
     vivlings_unless_given(compile_flags "${given}" " -f(no-)?stack-protector" -fstack-protector-strong)
-    if(vivlings_has_stack_clash_protection)
+    # MinGW-w64's GCC takes -fstack-clash-protection but crashes compiling
+    # with it; Windows probes every stack page of a large frame by itself.
+    if(vivlings_has_stack_clash_protection AND NOT WIN32)
         vivlings_unless_given(compile_flags "${given}" " -f(no-)?stack-clash-protection"
             -fstack-clash-protection)
     endif()
@@ -103,6 +105,24 @@ foreach(config Release RelWithDebInfo MinSizeRel)
         set(link_flags)
         vivlings_unless_given(link_flags "${linker_given}" " -z(no)?relro " LINKER:-z,relro)
         vivlings_unless_given(link_flags "${linker_given}" " -z(now|lazy) " LINKER:-z,now)
+        add_link_options("$<$<CONFIG:${config}>:${link_flags}>")
+    endif()
+    if(WIN32)
+        # Windows' address space layout randomization, with 64-bit addresses,
+        # and data execution prevention, marked in the executable; and the
+        # stack protector's runtime (libssp), which MinGW-w64 links only when
+        # the link line asks for a protector too.
+        vivlings_linker_words(linker_given
+            "${given} ${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_EXE_LINKER_FLAGS_${upper}}")
+        set(link_flags)
+        vivlings_unless_given(link_flags "${linker_given}" " --(disable-)?dynamicbase "
+            LINKER:--dynamicbase)
+        vivlings_unless_given(link_flags "${linker_given}" " --(disable-)?nxcompat " LINKER:--nxcompat)
+        vivlings_unless_given(link_flags "${linker_given}" " --(disable-)?high-entropy-va "
+            LINKER:--high-entropy-va)
+        if(-fstack-protector-strong IN_LIST compile_flags)
+            list(APPEND link_flags -fstack-protector-strong)
+        endif()
         add_link_options("$<$<CONFIG:${config}>:${link_flags}>")
     endif()
 endforeach()

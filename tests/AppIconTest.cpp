@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QImage>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -156,6 +157,43 @@ TEST(AppIcon, IcnsHoldsEachSizeAsAPngUnderItsType) {
         at += length;
     }
     EXPECT_EQ(at, file.size()) << "bytes after the last image";
+}
+
+quint32 LittleEndianAt(const QByteArray& bytes, qsizetype at, int length) {
+    quint32 value = 0;
+    for (int i = length - 1; i >= 0; --i) {
+        value = (value << 8) | static_cast<quint8>(bytes.at(at + i));
+    }
+    return value;
+}
+
+TEST(AppIcon, IcoHoldsEachSizeAsAPngItsDirectoryEntryDescribes) {
+    const QImage icon = SourceIcon();
+    const QByteArray file = appicon::Ico(icon);
+    constexpr int sizes[] = {16, 32, 48, 256};
+    ASSERT_GE(file.size(), 6 + 16 * 4);
+    EXPECT_EQ(LittleEndianAt(file, 0, 2), 0u);
+    EXPECT_EQ(LittleEndianAt(file, 2, 2), 1u) << "type 1 is an icon, 2 a cursor";
+    ASSERT_EQ(LittleEndianAt(file, 4, 2), std::size(sizes));
+    qsizetype expectedOffset = 6 + 16 * 4;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        const int size = sizes[i];
+        const qsizetype entry = 6 + 16 * static_cast<qsizetype>(i);
+        // A width or height of 0 stands for 256.
+        const quint32 side = LittleEndianAt(file, entry, 1);
+        EXPECT_EQ(side == 0 ? 256 : static_cast<int>(side), size);
+        EXPECT_EQ(LittleEndianAt(file, entry + 1, 1), side) << size;
+        EXPECT_EQ(LittleEndianAt(file, entry + 4, 2), 1u) << size << ": planes";
+        EXPECT_EQ(LittleEndianAt(file, entry + 6, 2), 32u) << size << ": bits per pixel";
+        const qsizetype length = LittleEndianAt(file, entry + 8, 4);
+        const qsizetype offset = LittleEndianAt(file, entry + 12, 4);
+        EXPECT_EQ(offset, expectedOffset) << size << ": the images follow each other";
+        ASSERT_LE(offset + length, file.size()) << size;
+        const QImage png = QImage::fromData(file.mid(offset, length), "PNG");
+        EXPECT_EQ(png.convertToFormat(QImage::Format_RGB32), appicon::Render(icon, size)) << size;
+        expectedOffset = offset + length;
+    }
+    EXPECT_EQ(expectedOffset, file.size()) << "bytes after the last image";
 }
 
 }  // namespace

@@ -94,6 +94,20 @@ QImage Render(const QImage& icon, int size) {
     return DrawCells(source, size);
 }
 
+namespace {
+
+QByteArray Png(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        throw std::runtime_error("cannot write the icon as PNG");
+    }
+    return png;
+}
+
+}  // namespace
+
 QByteArray Icns(const QImage& icon) {
     const auto chunk = [](const char* type, const QByteArray& data) {
         QByteArray bytes(type, 4);
@@ -102,15 +116,28 @@ QByteArray Icns(const QImage& icon) {
     };
     QByteArray images;
     for (const IcnsImage& image : IcnsImages) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!Render(icon, image.size).save(&buffer, "PNG")) {
-            throw std::runtime_error("cannot write the icon as PNG");
-        }
-        images += chunk(image.type, png);
+        images += chunk(image.type, Png(Render(icon, image.size)));
     }
     return chunk("icns", images);
+}
+
+QByteArray Ico(const QImage& icon) {
+    QByteArray header;
+    QDataStream directory(&header, QIODevice::WriteOnly);
+    directory.setByteOrder(QDataStream::LittleEndian);
+    directory << quint16{0} << quint16{1} << static_cast<quint16>(IcoSizes.size());
+    QByteArray images;
+    const auto imagesStart = static_cast<quint32>(6 + 16 * IcoSizes.size());
+    for (const int size : IcoSizes) {
+        const QByteArray png = Png(Render(icon, size));
+        // 256 does not fit the byte and is written as 0.
+        const auto side = static_cast<quint8>(size % 256);
+        directory << side << side << quint8{0} << quint8{0} << quint16{1} << quint16{32}
+                  << static_cast<quint32>(png.size())
+                  << static_cast<quint32>(imagesStart + static_cast<quint32>(images.size()));
+        images += png;
+    }
+    return header + images;
 }
 
 }  // namespace appicon

@@ -51,4 +51,16 @@ inline constexpr std::array<IcnsImage, 5> IcnsImages{
 // big-endian and count their 8 bytes of type and length. Throws as Render does.
 QByteArray Icns(const QImage& icon);
 
+// The sizes a Windows icon file (.ico) holds: the small and large icons of
+// the shell and the title bar at 100 %, 150 % and 200 %, and Explorer's
+// largest view.
+inline constexpr std::array<int, 4> IcoSizes{16, 32, 48, 256};
+
+// The icon as a Windows icon file: the directory (reserved 0, type 1, the
+// number of images), one 16-byte entry per size of IcoSizes (its width and
+// height, 0 for 256; no palette; one plane of 32 bits; the image's length and
+// where it starts), then each image as a PNG. Numbers are little-endian.
+// Throws as Render does.
+QByteArray Ico(const QImage& icon);
+
 }  // namespace appicon

@@ -2,10 +2,12 @@
 // program's 32 x 32 icon, as PNG files laid out the way the hicolor theme
 // keeps them: OUTPUT_DIR/<size>x<size>/apps/NAME.png.
 //
-// With --icns, writes the macOS icon file that holds the same pictures.
+// With --icns, writes the macOS icon file that holds the same pictures; with
+// --ico, the Windows icon file.
 //
 // Usage: draw_app_icons ICON.bmp OUTPUT_DIR NAME
 //        draw_app_icons --icns ICON.bmp OUTPUT.icns
+//        draw_app_icons --ico ICON.bmp OUTPUT.ico
 
 #include <QDir>
 #include <QFile>
@@ -31,9 +33,8 @@ bool WriteThemeIcons(const QImage& icon, const QString& outputDir, const QString
     return true;
 }
 
-bool WriteIcns(const QImage& icon, const QString& path) {
+bool WriteFile(const QByteArray& bytes, const QString& path) {
     QFile file(path);
-    const QByteArray bytes = appicon::Icns(icon);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(bytes) != bytes.size() || !file.flush()) {
         std::cerr << "draw_app_icons: cannot write " << path.toStdString() << "\n";
@@ -53,20 +54,25 @@ QImage ReadIcon(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool icns = argc == 4 && std::string_view(argv[1]) == "--icns";
+    const std::string_view option = argc == 4 ? argv[1] : "";
+    const bool icns = option == "--icns";
+    const bool ico = option == "--ico";
     if (argc != 4) {
         std::cerr << "usage: draw_app_icons ICON.bmp OUTPUT_DIR NAME\n"
-                     "       draw_app_icons --icns ICON.bmp OUTPUT.icns\n";
+                     "       draw_app_icons --icns ICON.bmp OUTPUT.icns\n"
+                     "       draw_app_icons --ico ICON.bmp OUTPUT.ico\n";
         return 2;
     }
-    const QImage icon = ReadIcon(argv[icns ? 2 : 1]);
+    const bool oneFile = icns || ico;
+    const QImage icon = ReadIcon(argv[oneFile ? 2 : 1]);
     if (icon.isNull()) {
         return 1;
     }
     try {
-        const bool written = icns ? WriteIcns(icon, QString::fromLocal8Bit(argv[3]))
-                                  : WriteThemeIcons(icon, QString::fromLocal8Bit(argv[2]),
-                                                    QString::fromLocal8Bit(argv[3]));
+        const QString output = QString::fromLocal8Bit(argv[3]);
+        const bool written =
+            oneFile ? WriteFile(icns ? appicon::Icns(icon) : appicon::Ico(icon), output)
+                    : WriteThemeIcons(icon, QString::fromLocal8Bit(argv[2]), output);
         return written ? 0 : 1;
     } catch (const std::exception& error) {
         std::cerr << "draw_app_icons: " << error.what() << "\n";

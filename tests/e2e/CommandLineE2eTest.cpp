@@ -58,7 +58,7 @@ TEST_P(CommandLineTest, ArgumentsChangeNothing) {
     ASSERT_FALSE(HasFatalFailure()) << "no window with the designed caption came up";
     EXPECT_EQ(x_->FindTopLevel(Caption), window_);
     EXPECT_EQ(windowRect_,
-              (Rect{DesignedPosition.x, DesignedPosition.y, ClientWidth, ClientHeight}));
+              (Rect{DesignedInside().x, DesignedInside().y, ClientWidth, ClientHeight}));
     // Laid out left to right (the slider's 0 under "Fast"), in the window's
     // own style and font.
     EXPECT_TRUE(Grab(Controls) == plain) << "the controls look different";

@@ -19,8 +19,17 @@ using xclient::Rgb;
 
 inline constexpr char Caption[] = " Vivlings - with a Background - Colored by Age - Shaken";
 
-// Where the window's inside opens on a screen without a window manager.
+// Where the window's outer top-left corner stands as it opens.
 inline constexpr Point DesignedPosition{183, 38};
+
+// Where the window's inside lies from its outer top-left corner, as the X
+// server sees it without a window manager: nothing on Linux, where the window
+// is its inside alone. Under Wine, which draws the Windows caption and border
+// itself around an X window of the inside, tests/windows/run gives them in
+// VIVLINGS_E2E_FRAME as "X,Y".
+Point FrameOffset();
+// Where the window's inside opens: the designed corner and the frame.
+Point DesignedInside();
 inline constexpr int ClientWidth = 662;
 inline constexpr int ClientHeight = 541;
 
@@ -44,6 +53,8 @@ inline constexpr Rect Random{560, 288, 75, 25};
 inline constexpr Rect Dead{560, 328, 75, 25};
 inline constexpr Rect Alive{560, 368, 75, 25};
 inline constexpr Rect Iterations{568, 40, 57, 21};
+inline constexpr Rect ReColor{560, 440, 75, 25};
+inline constexpr Rect Slider{536, 88, 113, 33};  // 0 (Fast) at the left, 200 (Slow) at the right
 }  // namespace control
 
 struct Cell {
@@ -102,6 +113,18 @@ class FieldView {
 
     std::array<Look, FieldSize * FieldSize> looks_{};
 };
+
+// Which cells are live, row by row.
+using LiveCells = std::vector<bool>;
+
+// The field as the screen shows it: every square either the photograph (a
+// dead cell) or a solid colour (a live one); nothing while a square is
+// neither, not yet painted as a cell.
+std::optional<LiveCells> LiveOf(const FieldView& field);
+
+// One generation of the Game of Life on the field whose opposite edges meet,
+// computed here, apart from the program.
+LiveCells NextGeneration(const LiveCells& live);
 
 // The screen positions a shaken window passes through, from its start: five
 // passes, each of steps of 10 down to 1 pixels, each step moving it down,

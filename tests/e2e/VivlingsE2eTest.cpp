@@ -76,7 +76,7 @@ void ExpectMovesOnly(const std::vector<StructureEvent>& events,
 TEST_F(VivlingsTest, WindowOpensWithItsCaptionAtItsDesignedPlaceAndSize) {
     ASSERT_EQ(x_->FindTopLevel(Caption), window_);
     EXPECT_EQ(windowRect_,
-              (Rect{DesignedPosition.x, DesignedPosition.y, ClientWidth, ClientHeight}));
+              (Rect{DesignedInside().x, DesignedInside().y, ClientWidth, ClientHeight}));
 }
 
 TEST_F(VivlingsTest, FieldIsRandomBeforeTheWindowFirstShowsIt) {
@@ -94,7 +94,7 @@ TEST_F(VivlingsTest, StartUpShakesTheWindowBeforeItFirstShows) {
     ASSERT_NE(map, startEvents_.end()) << "the window showed without being mapped";
     // Placing the window as it is created may move it too; the shake is what
     // comes last before it shows.
-    const std::vector<Point> shake = ShakePositions(DesignedPosition);
+    const std::vector<Point> shake = ShakePositions(DesignedInside());
     const auto before = static_cast<std::size_t>(map - startEvents_.begin());
     ASSERT_GE(before, shake.size()) << "the window showed before it was shaken";
     ExpectMovesOnly({map - static_cast<std::ptrdiff_t>(shake.size()), map}, shake);
@@ -156,7 +156,7 @@ TEST_P(ResetTest, ShakesTheWindowExactlyThenFillsTheField) {
     x_->TakeStructureEvents(window_);  // what happened before the click
     ClickControl(reset.button);
 
-    const std::vector<Point> expected = ShakePositions(DesignedPosition);
+    const std::vector<Point> expected = ShakePositions(DesignedInside());
     std::vector<StructureEvent> events;
     const auto collect = [&] {
         const std::vector<StructureEvent> more = x_->TakeStructureEvents(window_);
@@ -175,13 +175,16 @@ TEST_P(ResetTest, ShakesTheWindowExactlyThenFillsTheField) {
 
     ExpectMovesOnly(events, expected);
     // The moves named one by one: down 10, right 10, up 10, left 10, then
-    // down 9; the last step of a pass is 1 pixel.
+    // down 9; the last step of a pass is 1 pixel. From the designed corner
+    // (183, 38), less the frame.
     const std::pair<std::size_t, Point> named[] = {
         {0, {183, 48}},   {1, {193, 48}},   {2, {193, 38}},   {3, {183, 38}},   {4, {183, 47}},
         {196, {183, 39}}, {197, {184, 39}}, {198, {184, 38}}, {199, {183, 38}},
     };
+    const Point frame = FrameOffset();
     for (const auto& [move, at] : named) {
-        EXPECT_EQ((Point{events[move].rect.x, events[move].rect.y}), at) << "move " << move;
+        EXPECT_EQ((Point{events[move].rect.x - frame.x, events[move].rect.y - frame.y}), at)
+            << "move " << move;
     }
     const auto rect = x_->ScreenRect(window_);
     ASSERT_TRUE(rect.has_value());

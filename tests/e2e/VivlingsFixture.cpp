@@ -28,6 +28,16 @@ std::string LeakSanitizerOptions() {
     return options;
 }
 
+std::string ProgramPath() {
+    // Another build of the program, started the same way: the Windows one
+    // under Wine, through a launcher that tests/windows/run writes.
+    if (const char* launcher = std::getenv("VIVLINGS_E2E_LAUNCHER");
+        launcher != nullptr && *launcher != '\0') {
+        return launcher;
+    }
+    return VIVLINGS_BINARY;
+}
+
 void VivlingsTest::SetUpTestSuite() {
     // Read afresh for every run: the photograph is the file the program is built with.
     deadPicture_ = std::make_unique<Image>(DeadFieldPicture(ReadBmp24(VIVLINGS_PHOTOGRAPH)));
@@ -44,7 +54,7 @@ void VivlingsTest::SetUp() {
     BeforeProgramStarts();
 
     SpawnOptions options;
-    options.arguments = {VIVLINGS_BINARY};
+    options.arguments = {ProgramPath()};
     options.arguments.insert(options.arguments.end(), arguments_.begin(), arguments_.end());
     // The display is set; variables that would steer the toolkit away from
     // this X server are left out. A sanitized build is told which leaks of

@@ -113,6 +113,10 @@ class VivlingsTest : public ::testing::Test {
 // whose display goes away ends at once, with no check for leaks.)
 std::string LeakSanitizerOptions();
 
+// What the tests start as the program: the build's vivlings, or the launcher
+// that VIVLINGS_E2E_LAUNCHER names, which is given the same arguments.
+std::string ProgramPath();
+
 // Texts for failure messages.
 std::string Describe(const FieldView& field);
 
