@@ -151,6 +151,11 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         ASSERT_TRUE(WaitUntil([&] { return x_->HasWindowManager(); }))
             << manager.name << " did not start; its output:\n"
             << managerLog_.Contents();
+        // Announced is not ready: the program's window is mapped once the
+        // manager frames windows mapped.
+        ASSERT_TRUE(x_->ManagesNewWindows(PatientTimeout))
+            << manager.name << " frames no window mapped; its output:\n"
+            << managerLog_.Contents();
     }
 
     // Starts vivlings and waits until its framed window shows a whole field.
@@ -358,7 +363,7 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         if (manager_->WaitForExit(milliseconds(0))) {
             return "the manager has ended; its output:\n" + managerLog_.Contents();
         }
-        const bool framesNew = x_->FramesNewWindow(milliseconds(5000));
+        const bool framesNew = x_->ManagesNewWindows(milliseconds(5000));
         const auto window = x_->FindClient(Caption);
         const bool programFramedAfter = window && x_->TopLevelOf(*window) != window;
         return std::string("the manager runs and ") + (framesNew ? "frames" : "does not frame") +

@@ -262,25 +262,40 @@ bool XClient::HasWindowManager() const {
                .size() == 1;
 }
 
-bool XClient::FramesNewWindow(std::chrono::milliseconds timeout) const {
+bool XClient::ManagesNewWindows(std::chrono::milliseconds timeout) const {
+    using std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds NextProbe(500);
     Display* const display = display_.get();
     const Window root = DefaultRootWindow(display);
-    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 40, 40, 0, 0, 0);
-    XStoreName(display, probe, "vivlings-tests manager probe");
-    XMapWindow(display, probe);
-    XSync(display, False);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    bool framed = false;
-    while (!framed && std::chrono::steady_clock::now() < deadline) {
-        const auto topLevel = TopLevelOf(probe);
-        framed = topLevel && *topLevel != probe;
-        if (!framed) {
+    std::vector<Window> probes;
+    const auto framed = [&] {
+        return std::any_of(probes.begin(), probes.end(), [&](Window probe) {
+            const auto topLevel = TopLevelOf(probe);
+            return topLevel && *topLevel != probe;
+        });
+    };
+    const auto deadline = steady_clock::now() + timeout;
+    auto nextProbe = steady_clock::now();
+    bool managed = false;
+    while (!managed && steady_clock::now() < deadline) {
+        if (steady_clock::now() >= nextProbe) {
+            const Window probe = XCreateSimpleWindow(display, root, 0, 0, 40, 40, 0, 0, 0);
+            XStoreName(display, probe, "vivlings-tests manager probe");
+            XMapWindow(display, probe);
+            XSync(display, False);
+            probes.push_back(probe);
+            nextProbe += NextProbe;
+        }
+        managed = framed();
+        if (!managed) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    XDestroyWindow(display, probe);
+    for (const Window probe : probes) {
+        XDestroyWindow(display, probe);
+    }
     XSync(display, False);
-    return framed;
+    return managed;
 }
 
 std::optional<WindowId> XClient::FindTopLevel(const std::string& caption) const {

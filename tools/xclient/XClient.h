@@ -89,10 +89,14 @@ class XClient {
     bool HasWindowManager() const;
 
     // Whether the window manager frames a window mapped now, within the
-    // timeout: a window of this client's own, destroyed again. A manager
-    // announces itself before it has read its configuration and taken the
-    // windows already there; only then does it frame the windows mapped.
-    bool FramesNewWindow(std::chrono::milliseconds timeout) const;
+    // timeout: windows of this client's own, a further one mapped every half
+    // second until one is framed, all destroyed again. A manager announces
+    // itself (HasWindowManager) before it has read its configuration and
+    // taken the windows already there, and a map request that reaches it
+    // meanwhile may wait for the next event it gets (openbox, seen on Debian
+    // 13): only a manager that frames a window mapped after it is ready
+    // frames the next one at once.
+    bool ManagesNewWindows(std::chrono::milliseconds timeout) const;
 
     // The window's inside on the screen: its top-left corner in root
     // coordinates and its size. Nothing once the window is gone.
