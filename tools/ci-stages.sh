@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The stages of a CI run, for a script to source (.ci/run does). Each stage
 # is one command, run as
 #     stage COMMAND [ARGUMENT...]

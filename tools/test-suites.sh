@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # ./test's suites, for it to source: each is a build folder that
 #     run_suite BUILD_DIR [CMAKE_OPTION...]
 # configures from the source folder (SUITES_SOURCE, default the current

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the fortify checks read of compile lines, for a script to source
 # (tests/hardening/check, tests/builds/run).
 
