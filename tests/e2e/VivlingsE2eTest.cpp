@@ -478,7 +478,7 @@ TEST_F(VivlingsTest, ADestroyNotifySentByAnotherClientLeavesTheProgramRunning) {
 
 // Qt's own messages reach the standard error once the window is up, as they
 // did before it: with a logging category turned on, Qt tells of the events
-// it reads, those of a click on the window among them.
+// it reads, those of a press on Dead among them.
 class QtMessagesTest : public VivlingsTest {
   protected:
     std::vector<std::string> MoreEnvironment() const override {
@@ -492,8 +492,8 @@ TEST_F(QtMessagesTest, ALoggingCategoryTurnedOnIsHeardBeforeAndAfterTheWindowIsU
         << "nothing of Qt's heard until the window was up; the program said:\n"
         << ProgramOutput();
     const std::size_t saidBefore = ProgramOutput().size();
-    ClickCell({10, 10});
-    ASSERT_TRUE(WaitForCell({10, 10}, Look::Black)) << "the window does not answer";
+    ClickControl(control::Dead);
+    ASSERT_TRUE(WaitForField(FilledDead).met) << "the window does not answer";
     EXPECT_TRUE(WaitUntil([&] {
         return std::regex_search(ProgramOutput().substr(saidBefore), qtLine);
     })) << "nothing of Qt's heard after the window was up; the program said after it:\n"
