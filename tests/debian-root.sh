@@ -169,9 +169,12 @@ tests_in_root() {
     in_src cmake --build build -j "$(nproc)"
     # The resident-memory checks (500 resets under each window manager, the
     # longest tests by far) run on Debian 12, in ./test: a leak of the
-    # program's shows there.
-    stage "4. every test but the resident-memory checks"
-    in_src tools/run-tests build -E ResidentMemory
+    # program's shows there. So does the monkey's own check, as the monkey
+    # plays on Debian 12 in CI: Debian 13's qt6ct at times writes lines of
+    # its own to the program's output (its palette calls, a font description
+    # it cannot read), which the monkey fails as the program's.
+    stage "4. every test but the resident-memory checks and the monkey's"
+    in_src tools/run-tests build -E 'ResidentMemory|^monkey\.'
 }
 
 prove_on_debian() {

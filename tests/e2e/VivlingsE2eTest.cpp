@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -478,6 +479,30 @@ TEST_F(VivlingsTest, ADestroyNotifySentByAnotherClientLeavesTheProgramRunning) {
     EXPECT_FALSE(program_->WaitForExit(milliseconds(0)).has_value()) << "the program ended";
 }
 
+// Qt's own messages reach the standard error once the window is up, as they
+// did before it: with a logging category turned on, Qt tells of the events
+// it reads, those of a press on Dead among them.
+class QtMessagesTest : public VivlingsTest {
+  protected:
+    std::vector<std::string> MoreEnvironment() const override {
+        return {"QT_LOGGING_RULES=qt.qpa.*=true"};
+    }
+};
+
+TEST_F(QtMessagesTest, ALoggingCategoryTurnedOnIsHeardBeforeAndAfterTheWindowIsUp) {
+    const std::regex qtLine("(^|\n)qt\\.qpa\\.[a-z.]+: ");
+    EXPECT_TRUE(std::regex_search(ProgramOutput(), qtLine))
+        << "nothing of Qt's heard until the window was up; the program said:\n"
+        << ProgramOutput();
+    const std::size_t saidBefore = ProgramOutput().size();
+    ClickControl(control::Dead);
+    ASSERT_TRUE(WaitForField(FilledDead).met) << "the window does not answer";
+    EXPECT_TRUE(WaitUntil([&] {
+        return std::regex_search(ProgramOutput().substr(saidBefore), qtLine);
+    })) << "nothing of Qt's heard after the window was up; the program said after it:\n"
+        << ProgramOutput().substr(saidBefore);
+}
+
 // Started with one of its standard descriptors closed, as a launcher may
 // start it, the program opens it on /dev/null first, so that no connection
 // takes its place: the window works, and a lost X server ends the program
@@ -488,6 +513,12 @@ class ClosedDescriptorTest : public VivlingsTest, public ::testing::WithParamInt
 };
 
 TEST_P(ClosedDescriptorTest, TheWindowAnswersAndALostServerEndsTheProgram) {
+    // What the descriptor is open on, once the window is up.
+    std::error_code error;
+    const auto fd = std::filesystem::path("/proc") / std::to_string(program_->Pid()) / "fd" /
+                    std::to_string(GetParam());
+    EXPECT_EQ(std::filesystem::read_symlink(fd, error), "/dev/null")
+        << fd << (error ? " is not open: " + error.message() : std::string());
     ClickControl(control::Dead);
     ASSERT_TRUE(WaitForField(FilledDead).met) << "the window does not answer";
     ClickCell({10, 10});

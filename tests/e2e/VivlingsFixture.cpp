@@ -60,9 +60,11 @@ void VivlingsTest::SetUp() {
     // this X server are left out. A sanitized build is told which leaks of
     // system libraries to pass over, so that its exit code speaks of the
     // program only.
-    options.environment =
-        EnvironmentWith({"DISPLAY=" + server_->DisplayName(), LeakSanitizerOptions()},
-                        {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    std::vector<std::string> environment = {"DISPLAY=" + server_->DisplayName(),
+                                            LeakSanitizerOptions()};
+    const std::vector<std::string> more = MoreEnvironment();
+    environment.insert(environment.end(), more.begin(), more.end());
+    options.environment = EnvironmentWith(environment, {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
     options.outputPath = programOutput_.Path();
     options.closedFds = ClosedDescriptors();
     program_ = std::make_unique<ChildProcess>(options);

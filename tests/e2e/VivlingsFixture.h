@@ -88,6 +88,9 @@ class VivlingsTest : public ::testing::Test {
     // The standard descriptors the program is started without.
     virtual std::vector<int> ClosedDescriptors() const { return {}; }
 
+    // Environment entries ("NAME=VALUE") the program gets beside the display.
+    virtual std::vector<std::string> MoreEnvironment() const { return {}; }
+
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<XClient> x_;
     std::unique_ptr<ChildProcess> program_;

@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "BmpReader.h"
 #include "ChildProcess.h"
@@ -32,16 +34,19 @@ namespace {
 using std::chrono::milliseconds;
 namespace fs = std::filesystem;
 
-// weston with its desktop shell on a socket of its own.
+// weston with its desktop shell on a socket of its own, in a runtime folder
+// of its own.
 class Weston {
   public:
     // backendArguments choose the backend; hostDisplay is the X server that
     // the X11 backend opens its window on, empty for the others.
     Weston(const std::vector<std::string>& backendArguments, const std::string& hostDisplay,
-           bool xwayland, const std::vector<std::string>& logScopes = {}) {
+           bool xwayland, const std::vector<std::string>& logScopes = {},
+           std::string socket = "wayland-vivlings")
+        : socket_(std::move(socket)) {
         SpawnOptions options;
-        options.arguments = {"/usr/bin/weston", "--socket=" + Socket, "--idle-time=0",
-                             "--width=1024",    "--height=768",       "--use-pixman"};
+        options.arguments = {"/usr/bin/weston", "--socket=" + socket_, "--idle-time=0",
+                             "--width=1024",    "--height=768",        "--use-pixman"};
         options.arguments.insert(options.arguments.end(), backendArguments.begin(),
                                  backendArguments.end());
         if (xwayland) {
@@ -64,7 +69,7 @@ class Weston {
         options.outputPath = log_.Path();
         options.ownGroup = true;
         process_ = std::make_unique<ChildProcess>(options);
-        if (!WaitUntil([&] { return fs::exists(fs::path(runtime_.Path()) / Socket); })) {
+        if (!WaitUntil([&] { return fs::exists(fs::path(runtime_.Path()) / socket_); })) {
             throw std::runtime_error("weston did not start; its output:\n" + log_.Contents());
         }
         if (xwayland && !WaitUntil([&] { return !XDisplay().empty(); })) {
@@ -82,7 +87,13 @@ class Weston {
 
     // The environment entries that lead a client into this session.
     std::vector<std::string> ClientEnvironment() const {
-        return {"XDG_RUNTIME_DIR=" + runtime_.Path(), "WAYLAND_DISPLAY=" + Socket};
+        return {"XDG_RUNTIME_DIR=" + runtime_.Path(), "WAYLAND_DISPLAY=" + socket_};
+    }
+
+    // Those that lead a client that asks for Wayland to the default socket
+    // (wayland-0) of this session's runtime folder.
+    std::vector<std::string> DefaultSocketEnvironment() const {
+        return {"XDG_RUNTIME_DIR=" + runtime_.Path(), "QT_QPA_PLATFORM=wayland"};
     }
 
     std::string Log() const { return log_.Contents(); }
@@ -91,7 +102,7 @@ class Weston {
     void Stop() { process_->Terminate(milliseconds(5000)); }
 
   private:
-    static inline const std::string Socket = "wayland-vivlings";
+    std::string socket_;
     TempDirectory runtime_{"vivlings-wayland"};
     TempFile log_{"vivlings-weston"};
     std::unique_ptr<ChildProcess> process_;
@@ -127,7 +138,7 @@ TEST(OnWeston, ThroughXWaylandTheWindowShowsTogglesCellsAndClosesWithCodeZero) {
         return window && x.IsOnScreen(*window);
     })) << "no window on XWayland; weston's output:\n"
         << weston.Log();
-    EXPECT_EQ(x.TextOf(*window, "_GTK_APPLICATION_ID"), VIVLINGS_APP_ID);
+    EXPECT_EQ(x.Utf8TextOf(*window, "_GTK_APPLICATION_ID"), VIVLINGS_APP_ID);
     // XWayland's root shows nothing of the windows: the field is read from the
     // window itself; weston places the window by its own policy.
     const Image dead = DeadFieldPicture(ReadBmp24(VIVLINGS_PHOTOGRAPH));
@@ -259,13 +270,30 @@ bool NamesDesktopEntry(const std::string& log) {
     return log.find(named) != std::string::npos;
 }
 
-TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
+// How a client finds the compositor: the socket WAYLAND_DISPLAY names, or
+// with it unset the default one, which the loss line names all the same.
+struct SocketCase {
+    const char* name;
+    const char* socket;
+    bool named;
+};
+
+void PrintTo(const SocketCase& socket, std::ostream* out) {
+    *out << socket.name;
+}
+
+class OnWaylandAlone : public ::testing::TestWithParam<SocketCase> {};
+
+TEST_P(OnWaylandAlone, TheWindowShowsAndTheProgramEndsWithItsCompositor) {
+    const SocketCase& socket = GetParam();
     // weston logs every request of its clients (the scope "proto"): what the
     // window told the compositor of itself.
-    Weston weston({"--backend=headless-backend.so"}, "", false, {"proto"});
+    Weston weston({"--backend=headless-backend.so"}, "", false, {"proto"}, socket.socket);
     const TempFile output("vivlings-output");
     // The compositor is taken away at the end.
-    const auto program = StartVivlings(weston.ClientEnvironment(), output.Path());
+    const auto program =
+        StartVivlings(socket.named ? weston.ClientEnvironment() : weston.DefaultSocketEnvironment(),
+                      output.Path());
 
     int seen = 0;
     ASSERT_TRUE(ScreenShowsTheWindow(weston, seen))
@@ -282,7 +310,8 @@ TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
     // no process behind. (Qt 6.4's Wayland platform, left alone, told its own
     // loss line twice at times, once from each thread that found it.)
     const std::string compositorLost =
-        R"(vivlings: lost the Wayland compositor on "wayland-vivlings" \(WAYLAND_DISPLAY\); the window is gone\n)";
+        std::string(R"(vivlings: lost the Wayland compositor on ")") + socket.socket +
+        R"(" \(WAYLAND_DISPLAY\); the window is gone\n)";
     const std::size_t saidBefore = output.Contents().size();
     weston.Stop();
     const auto status = program->WaitForExit(milliseconds(10000));
@@ -292,6 +321,11 @@ TEST(OnWeston, OnWaylandAloneTheWindowShowsAndTheProgramEndsWithItsCompositor) {
     EXPECT_TRUE(std::regex_match(said, std::regex(compositorLost))) << "the program said:\n"
                                                                     << said;
 }
+
+INSTANTIATE_TEST_SUITE_P(OnWeston, OnWaylandAlone,
+                         ::testing::Values(SocketCase{"NamedSocket", "wayland-vivlings", true},
+                                           SocketCase{"DefaultSocket", "wayland-0", false}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The program prefers X where XWayland answers beside the compositor, but
 // not over the platform the user asked Qt for.

@@ -151,6 +151,11 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         ASSERT_TRUE(WaitUntil([&] { return x_->HasWindowManager(); }))
             << manager.name << " did not start; its output:\n"
             << managerLog_.Contents();
+        // Announced is not ready: the program's window is mapped once the
+        // manager frames windows mapped.
+        ASSERT_TRUE(x_->ManagesNewWindows(PatientTimeout))
+            << manager.name << " frames no window mapped; its output:\n"
+            << managerLog_.Contents();
     }
 
     // Starts vivlings and waits until its framed window shows a whole field.
@@ -355,8 +360,15 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         if (desktop_) {
             return "the compositor's output:\n" + desktop_->Log();
         }
-        return std::string("the manager ") +
-               (manager_->WaitForExit(milliseconds(0)) ? "has ended" : "runs") + "; its output:\n" +
+        if (manager_->WaitForExit(milliseconds(0))) {
+            return "the manager has ended; its output:\n" + managerLog_.Contents();
+        }
+        const bool framesNew = x_->ManagesNewWindows(milliseconds(5000));
+        const auto window = x_->FindClient(Caption);
+        const bool programFramedAfter = window && x_->TopLevelOf(*window) != window;
+        return std::string("the manager runs and ") + (framesNew ? "frames" : "does not frame") +
+               " a window mapped now, after which the program's window is " +
+               (programFramedAfter ? "framed" : "not framed") + "; its output:\n" +
                managerLog_.Contents();
     }
 
@@ -412,7 +424,7 @@ TEST_P(WindowManagerTest, FrameOpensAtTheDesignedPlace) {
 // KDE's _KDE_NET_WM_DESKTOP_FILE.
 TEST_P(WindowManagerTest, WindowNamesItsDesktopEntry) {
     for (const char* property : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
-        EXPECT_EQ(x_->TextOf(window_, property), VIVLINGS_APP_ID) << property;
+        EXPECT_EQ(x_->Utf8TextOf(window_, property), VIVLINGS_APP_ID) << property;
     }
 }
 

@@ -84,6 +84,11 @@ void Desktop::StartManager(const WindowManager& manager) {
     if (!e2e::WaitUntil([&] { return x_->HasWindowManager(); })) {
         throw Failure(manager.name + " did not start; its output:\n" + managerLog_.Contents());
     }
+    // Announced is not ready (XClient::ManagesNewWindows).
+    if (!x_->ManagesNewWindows(e2e::PatientTimeout)) {
+        throw Failure(manager.name + " frames no window mapped; its output:\n" +
+                      managerLog_.Contents());
+    }
 }
 
 void Desktop::StartProgram() {

@@ -111,8 +111,7 @@ const std::vector<std::string>& Schemes() {
 }
 
 Monkey::Monkey(Desktop& desktop, Dice& dice, long residentLimitKiB)
-    : desktop_(desktop), dice_(dice), residentLimitKiB_(residentLimitKiB) {
-    actionsToNextCheck_ = dice_.Between(15, 40);
+    : desktop_(desktop), dice_(dice), residentLimitKiB_(residentLimitKiB), schedule_(dice) {
     CheckResidentMemory();
     firstResidentKiB_ = lastResidentKiB_;
 }
@@ -132,11 +131,10 @@ void Monkey::Play(std::chrono::seconds duration) {
     while (std::chrono::steady_clock::now() - started_ < duration) {
         PerformOneAction();
         CheckHealth();
-        if (--actionsToNextCheck_ == 0) {
+        schedule_.CountAction([&] {
             CheckStepShows();
             CheckHealth();
-            actionsToNextCheck_ = dice_.Between(15, 40);
-        }
+        });
         Sleep(dice_.Below(200));
     }
     CheckStepShows();

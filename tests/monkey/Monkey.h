@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CheckSchedule.h"
 #include "Desktop.h"
 #include "Dice.h"
 #include "Life.h"
@@ -101,7 +102,7 @@ class Monkey {
     std::deque<std::string> lastActions_;
     int actions_ = 0;
     int stepChecks_ = 0;
-    int actionsToNextCheck_ = 0;
+    CheckSchedule schedule_;
     bool maximized_ = false;
     long firstResidentKiB_ = 0;
     long peakResidentKiB_ = 0;

@@ -3,8 +3,9 @@
 // Plays the monkey for N seconds (default 180) from seed S (default: a new
 // one, printed first), under the manager named (default: drawn from the
 // seed), then closes the window. Ends with 0 when nothing went wrong, 1 on a
-// fault of the program (with the seed, the last actions and the command that
-// replays them), 2 when the run could not be set up.
+// fault of the program (with the seed and the last actions), 2 when the run
+// could not be set up; a run that played ends with the command that replays
+// it, whether it passed or failed.
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -127,6 +128,7 @@ int Play(const Options& options, std::uint64_t seed) {
               << played->StepChecks() << " Steps seen in time, exit code 0, nothing on the "
               << "program's output\n";
     TellMemory(*played, options.residentLimitMiB);
+    std::cout << "Replay: " << ReplayCommand(options, seed) << '\n';
     return 0;
 }
 

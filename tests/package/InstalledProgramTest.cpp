@@ -125,7 +125,7 @@ TEST_F(InstalledProgram, ItsWindowNamesTheInstalledMenuEntry) {
     ASSERT_TRUE(file.ends_with(".desktop")) << DesktopEntry;
     const std::string entry = file.substr(0, file.size() - std::string(".desktop").size());
     for (const char* property : {"_GTK_APPLICATION_ID", "_KDE_NET_WM_DESKTOP_FILE"}) {
-        EXPECT_EQ(x_->TextOf(window_, property), entry) << property;
+        EXPECT_EQ(x_->Utf8TextOf(window_, property), entry) << property;
     }
 }
 

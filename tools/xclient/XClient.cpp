@@ -38,17 +38,20 @@ struct ImageDestroyer {
     void operator()(XImage* image) const { XDestroyImage(image); }
 };
 
-// The window's property as text, when it is 8-bit data of any type.
-std::optional<std::string> TextProperty(Display* display, Window window, Atom property) {
+// The window's property as text, when it is 8-bit data of the type (of any
+// type by default).
+std::optional<std::string> TextProperty(Display* display, Window window, Atom property,
+                                        Atom wanted = AnyPropertyType) {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* raw = nullptr;
-    const int status = XGetWindowProperty(display, window, property, 0, 1024, False,
-                                          AnyPropertyType, &type, &format, &count, &after, &raw);
+    const int status = XGetWindowProperty(display, window, property, 0, 1024, False, wanted, &type,
+                                          &format, &count, &after, &raw);
     const XPtr<unsigned char> data(raw);
-    if (status != Success || data == nullptr || format != 8) {
+    if (status != Success || data == nullptr || format != 8 ||
+        (wanted != AnyPropertyType && type != wanted)) {
         return std::nullopt;
     }
     return std::string(reinterpret_cast<const char*>(data.get()), count);
@@ -169,9 +172,10 @@ std::string XClient::ClassOf(WindowId window) const {
     return className ? std::string(className.get()) : std::string();
 }
 
-std::optional<std::string> XClient::TextOf(WindowId window, const std::string& property) const {
+std::optional<std::string> XClient::Utf8TextOf(WindowId window, const std::string& property) const {
     Display* const display = display_.get();
-    return TextProperty(display, window, XInternAtom(display, property.c_str(), False));
+    return TextProperty(display, window, XInternAtom(display, property.c_str(), False),
+                        XInternAtom(display, "UTF8_STRING", False));
 }
 
 std::vector<WindowId> XClient::TopLevels() const {
@@ -256,6 +260,42 @@ bool XClient::HasWindowManager() const {
     return LongsProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW,
                          1)
                .size() == 1;
+}
+
+bool XClient::ManagesNewWindows(std::chrono::milliseconds timeout) const {
+    using std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds NextProbe(500);
+    Display* const display = display_.get();
+    const Window root = DefaultRootWindow(display);
+    std::vector<Window> probes;
+    const auto framed = [&] {
+        return std::any_of(probes.begin(), probes.end(), [&](Window probe) {
+            const auto topLevel = TopLevelOf(probe);
+            return topLevel && *topLevel != probe;
+        });
+    };
+    const auto deadline = steady_clock::now() + timeout;
+    auto nextProbe = steady_clock::now();
+    bool managed = false;
+    while (!managed && steady_clock::now() < deadline) {
+        if (steady_clock::now() >= nextProbe) {
+            const Window probe = XCreateSimpleWindow(display, root, 0, 0, 40, 40, 0, 0, 0);
+            XStoreName(display, probe, "vivlings-tests manager probe");
+            XMapWindow(display, probe);
+            XSync(display, False);
+            probes.push_back(probe);
+            nextProbe += NextProbe;
+        }
+        managed = framed();
+        if (!managed) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    for (const Window probe : probes) {
+        XDestroyWindow(display, probe);
+    }
+    XSync(display, False);
+    return managed;
 }
 
 std::optional<WindowId> XClient::FindTopLevel(const std::string& caption) const {

@@ -63,9 +63,10 @@ class XClient {
     // menu entry's StartupWMClass; empty when the window has none.
     std::string ClassOf(WindowId window) const;
 
-    // A text property of the window by its name (_GTK_APPLICATION_ID, say);
-    // nothing when the window has none.
-    std::optional<std::string> TextOf(WindowId window, const std::string& property) const;
+    // A text property of the window by its name (_GTK_APPLICATION_ID, say),
+    // of type UTF8_STRING, as the desktops' shells read it; nothing when the
+    // window has none, or one of another type.
+    std::optional<std::string> Utf8TextOf(WindowId window, const std::string& property) const;
 
     // Under a window manager the program's window lies inside a frame of the
     // manager's: the window with the caption among the top-level windows and
@@ -86,6 +87,16 @@ class XClient {
 
     // Whether a window manager has announced itself on the screen.
     bool HasWindowManager() const;
+
+    // Whether the window manager frames a window mapped now, within the
+    // timeout: windows of this client's own, a further one mapped every half
+    // second until one is framed, all destroyed again. A manager announces
+    // itself (HasWindowManager) before it has read its configuration and
+    // taken the windows already there, and a map request that reaches it
+    // meanwhile may wait for the next event it gets (openbox, seen on Debian
+    // 13): only a manager that frames a window mapped after it is ready
+    // frames the next one at once.
+    bool ManagesNewWindows(std::chrono::milliseconds timeout) const;
 
     // The window's inside on the screen: its top-left corner in root
     // coordinates and its size. Nothing once the window is gone.
