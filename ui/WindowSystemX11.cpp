@@ -406,4 +406,4 @@ void OnDestroyedFromOutside(QWidget& window, const std::function<void()>& destro
     new DestroyWatch(window, destroyed);  // owned by the window
 }
 
-#include "WindowSystemX11Wayland.moc"
+#include "WindowSystemX11.moc"
