@@ -12,8 +12,6 @@
 
 #include "TCanvas.h"
 
-class QPainter;
-
 // Reads a picture in the format that its file name ends with (".bmp"), without
 // Qt's format detection, which loads every image format plugin to ask whether
 // it reads the file. A file that cannot be read in that format gives a null
@@ -23,14 +21,13 @@ QImage ReadPicture(const QString& path);
 class TImage : public QWidget {
     Q_OBJECT
     // The file the picture is read from; the form names it.
-    Q_PROPERTY(QString pictureFile READ PictureFile WRITE setPictureFile NOTIFY PictureFileChanged)
-    Q_PROPERTY(bool transparent READ Transparent WRITE setTransparent NOTIFY TransparentChanged)
+    Q_PROPERTY(QString pictureFile READ PictureFile WRITE setPictureFile)
+    Q_PROPERTY(bool transparent READ Transparent WRITE setTransparent)
 
   public:
     explicit TImage(QWidget* parent = nullptr);
 
-    // The picture as painted so far. It keeps its pixels exactly, whatever
-    // the screen's depth: it is converted for the screen only when drawn.
+    // The picture as painted so far, its pixels exact whatever the screen.
     const QImage& Picture() const { return picture_; }
     void setPicture(const QImage& picture);
     const QString& PictureFile() const { return pictureFile_; }
@@ -44,18 +41,14 @@ class TImage : public QWidget {
     bool Transparent() const { return transparent_; }
     void setTransparent(bool transparent);
 
-    // Asks for a repaint of an area of the picture that has changed, when
-    // the window next processes its events. The canvas calls it after each
-    // drawing.
+    // Asks for a repaint of a changed area of the picture, when the window
+    // next processes its events; the canvas calls it.
     void MarkForRepaint(QRect area);
 
   signals:
     // Any mouse button pressed on the image, the second press of a double
     // click included; x and y are in picture pixels.
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    // The properties above took another value.
-    void PictureFileChanged();
-    void TransparentChanged();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,25 +57,11 @@ class TImage : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void TakePicture(const QImage& picture);
-    // The color that is left out: the picture's bottom-left pixel.
-    QRgb SeeThroughKey() const;
-    // The area of the picture as it is drawn see-through, key pixels clear.
-    QImage SeeThroughArea(QRect area) const;
-    // Draws the area of the picture see-through at a whole device pixel ratio.
-    void DrawSeeThrough(QPainter& painter, QRect area) const;
-    // Draws the area of the picture at a fractional device pixel ratio.
-    void DrawScaled(QPainter& painter, QRect area, qreal ratio) const;
-    // Where a press is, in picture pixels, with the fraction it has at a
-    // fractional scale factor.
-    QPointF PressPosition(const QMouseEvent& event) const;
-    // Reports a press at a position in picture pixels, with its fraction.
-    void EmitPress(const QMouseEvent& event, QPointF at);
+    // Reports a press at a position in picture pixels as the pixel holding it.
+    void Press(const QMouseEvent& event, QPointF at);
 
     QString pictureFile_;
-    // The one copy of the pixels, opaque RGB; what is drawn is derived from it
-    // at each repaint.
-    QImage picture_;
+    QImage picture_;  // opaque RGB, the one copy of the pixels
     bool transparent_ = false;
 
   public:
