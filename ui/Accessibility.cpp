@@ -1,7 +1,6 @@
 #include "Accessibility.h"
 
 #include <QAccessibleWidget>
-#include <QLatin1StringView>
 
 #include "Field.h"
 #include "TImage.h"
@@ -9,17 +8,13 @@
 
 namespace {
 
-// The controls are known by their names: Qt may ask for an interface while the
-// form is still being built, before the window's members point at them.
-constexpr QLatin1StringView OverlayName("ImageGOL");
-constexpr QLatin1StringView PhotographName("ImageBackground");
-
 // The main window, with the role of a window. The photograph under the field
-// is decoration and shows only through the field, so it is left out of the
-// window's children.
+// is decoration and shows only through the field: it is none of the window's
+// children.
 class WindowAccessible : public QAccessibleWidget {
   public:
-    explicit WindowAccessible(TForm1* window) : QAccessibleWidget(window, QAccessible::Window) {}
+    explicit WindowAccessible(TForm1* window)
+        : QAccessibleWidget(window, QAccessible::Window), window_(window) {}
 
     int childCount() const override { return static_cast<int>(Children().size()); }
     QAccessibleInterface* child(int index) const override { return Children().value(index); }
@@ -30,14 +25,15 @@ class WindowAccessible : public QAccessibleWidget {
   private:
     QList<QAccessibleInterface*> Children() const {
         QList<QAccessibleInterface*> children;
-        for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
-            QAccessibleInterface* const child = QAccessibleWidget::child(i);
-            if (child != nullptr && child->object()->objectName() != PhotographName) {
-                children.append(child);
+        for (QWidget* const control : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control != window_->ImageBackground) {
+                children.append(QAccessible::queryAccessibleInterface(control));
             }
         }
         return children;
     }
+
+    TForm1* window_;
 };
 
 // The overlay as the field: one image whose description is made from the
@@ -48,25 +44,20 @@ class FieldAccessible : public QAccessibleWidget {
     explicit FieldAccessible(TImage* overlay) : QAccessibleWidget(overlay, QAccessible::Graphic) {}
 
     QString text(QAccessible::Text kind) const override {
-        switch (kind) {
-            case QAccessible::Name:
-                return QStringLiteral("Field");
-            case QAccessible::Description:
-                return FieldDescription();
-            default:
-                return QAccessibleWidget::text(kind);
-        }
+        return kind == QAccessible::Name          ? QStringLiteral("Field")
+               : kind == QAccessible::Description ? FieldDescription()
+                                                  : QAccessibleWidget::text(kind);
     }
 };
 
-// Qt keeps every interface it is given and deletes it with its object.
+// Qt keeps every interface it is given and deletes it with its object. The
+// window's controls are its members from the moment each is made.
 QAccessibleInterface* CreateInterface(const QString& /*className*/, QObject* object) {
     if (auto* window = qobject_cast<TForm1*>(object)) {
         return new WindowAccessible(window);
     }
-    if (auto* image = qobject_cast<TImage*>(object);
-        image != nullptr && image->objectName() == OverlayName) {
-        return new FieldAccessible(image);
+    if (Form1 != nullptr && object == Form1->ImageGOL) {
+        return new FieldAccessible(Form1->ImageGOL);
     }
     return nullptr;
 }

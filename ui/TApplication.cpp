@@ -8,14 +8,6 @@
 #include "Accessibility.h"
 #include "TImage.h"
 
-namespace {
-
-// While the window is created and first shown, errors are the start-up's:
-// they end the program instead of being shown and passed over.
-bool StartingUp = false;
-
-}  // namespace
-
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("vivlings"));
     // The desktop entry the window belongs to: its icon and name in a dock,
@@ -35,26 +27,13 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     InstallAccessibleInterfaces();
 }
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
-    if (StartingUp) {
-        return QApplication::notify(receiver, event);
-    }
-    bool handled = true;
-    ShowingErrors([&] { handled = QApplication::notify(receiver, event); });
-    return handled;
-}
-
 void TApplication::ShowException(const QString& message) {
     QMessageBox::critical(nullptr, QApplication::applicationName(), message, QMessageBox::Ok);
 }
 
 int TApplication::Run(const std::function<void()>& startUp) {
-    StartingUp = true;
-    ShowingErrors([&startUp] {
-        startUp();
-        StartingUp = false;
+    if (ShowingErrors(startUp)) {
         exec();
-    });
-    StartingUp = false;
+    }
     return 0;
 }

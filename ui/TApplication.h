@@ -14,8 +14,6 @@ class TApplication : public QApplication {
   public:
     TApplication(int& argc, char** argv);
 
-    bool notify(QObject* receiver, QEvent* event) override;
-
     // The error box: the message, an error icon and an OK button.
     static void ShowException(const QString& message);
 
@@ -26,15 +24,17 @@ class TApplication : public QApplication {
 };
 
 // Runs a handler; an exception that escapes it is shown in the error box, with
-// no text when it carries none, and the program goes on. The window's handlers
-// catch here, before an exception could unwind through Qt's own frames.
+// no text when it carries none, and the program goes on. Every handler of the
+// window catches here: Qt lets no exception pass through its own frames.
 template <typename Handler>
-void ShowingErrors(Handler&& handler) {
+bool ShowingErrors(Handler&& handler) {
     try {
         handler();
+        return true;
     } catch (const std::exception& error) {
         TApplication::ShowException(QString::fromUtf8(error.what()));
     } catch (...) {
         TApplication::ShowException(QString());
     }
+    return false;
 }

@@ -1,18 +1,14 @@
 #include "Unit1.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QMoveEvent>
 #include <QShowEvent>
 #include <QWindow>
 #include <cstdlib>
 #include <ctime>
 
-#include "CaptionOnFrameStyle.h"
 #include "Field.h"
 #include "FieldPainter.h"
-#include "ReadableText.h"
 #include "RunLoop.h"
 #include "TApplication.h"
 #include "WindowSystem.h"
@@ -28,11 +24,10 @@ constexpr int LastFieldPixel = FieldSize * CellPixels - 1;
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+// The form's members are null until setupUi makes each control.
+TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
     Form1 = this;
     setupUi(this);
-    TakeApplicationStyle();
-    TakeReadableText();
     // Painting is double-buffered already: Qt paints every widget into the
     // window's back buffer and copies it to the screen in one piece.
     FormCreate();
@@ -41,37 +36,6 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     create();
     move(DesignedPosition);
     NameDesktopEntry(*this);
-    // A window destroyed by another program ends the program as a close does.
-    OnDestroyedFromOutside(*this, [] {
-        StopFlag = true;
-        QCoreApplication::exit(0);
-    });
-}
-
-void TForm1::TakeApplicationStyle() {
-    // The Reset group box: the application's style, with its caption on the
-    // frame's top line and the frame drawn from the box's own rectangle.
-    QStyle* const previous = GroupBoxReset->style();
-    GroupBoxReset->setStyle(new CaptionOnFrameStyle(QApplication::style()->name(), GroupBoxReset));
-    if (previous->parent() == GroupBoxReset) {
-        delete previous;
-    }
-}
-
-void TForm1::TakeReadableText() {
-    // The window keeps its color under any scheme: the text drawn straight on
-    // it takes a color that reads there; the other controls draw their own
-    // ground in the scheme's colors.
-    const QPalette scheme = QApplication::palette();
-    const QPalette window = palette();
-    for (QWidget* const onWindow : std::initializer_list<QWidget*>{Label1, Label2, GroupBoxReset}) {
-        QPalette own = onWindow->palette();
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            own.setColor(group, QPalette::WindowText,
-                         ReadableTextColor(scheme, group, window.color(group, QPalette::Window)));
-        }
-        onWindow->setPalette(own);
-    }
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {
@@ -83,19 +47,7 @@ void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) {
         place_.StateChanged();
     }
-    // A new application style reaches the window, not the group box's own.
-    if (event->type() == QEvent::StyleChange) {
-        TakeApplicationStyle();
-    }
     QWidget::changeEvent(event);
-}
-
-bool TForm1::event(QEvent* event) {
-    // A scheme changed while the program runs: Qt tells every widget.
-    if (event->type() == QEvent::ApplicationPaletteChange) {
-        TakeReadableText();
-    }
-    return QWidget::event(event);
 }
 
 void TForm1::FormCreate() {
