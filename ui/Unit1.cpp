@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QMoveEvent>
 #include <QShowEvent>
@@ -22,18 +23,74 @@ constexpr QPoint DesignedPosition(183, 38);
 
 constexpr int LastFieldPixel = FieldSize * CellPixels - 1;
 
+// What a screen reader finds beyond Qt's own interfaces: the window as a
+// window, the overlay as one image named "Field" that tells the field's
+// state whenever it is asked, and no photograph.
+
+// The main window; the photograph under the field is decoration that shows
+// only through the field, and none of the window's children.
+class WindowAccessible : public QAccessibleWidget {
+  public:
+    explicit WindowAccessible(TForm1* window)
+        : QAccessibleWidget(window, QAccessible::Window), window_(window) {}
+
+    int childCount() const override { return static_cast<int>(Children().size()); }
+    QAccessibleInterface* child(int index) const override { return Children().value(index); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return static_cast<int>(Children().indexOf(child));
+    }
+
+  private:
+    QList<QAccessibleInterface*> Children() const {
+        QList<QAccessibleInterface*> children;
+        for (QWidget* const control : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control != window_->ImageBackground) {
+                children.append(QAccessible::queryAccessibleInterface(control));
+            }
+        }
+        return children;
+    }
+
+    TForm1* window_;
+};
+
+// The overlay as the field, its description made from the cells each time it
+// is read. Nothing is announced when the field changes: a run sends no events.
+class FieldAccessible : public QAccessibleWidget {
+  public:
+    explicit FieldAccessible(QWidget* overlay) : QAccessibleWidget(overlay, QAccessible::Graphic) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Description) {
+            return QStringLiteral("%1 by %1 cells, %2 alive, generation %3")
+                .arg(FieldSize)
+                .arg(CountLiveCells())
+                .arg(Iteration);
+        }
+        return kind == QAccessible::Name ? QStringLiteral("Field") : QAccessibleWidget::text(kind);
+    }
+};
+
+// Qt keeps every interface it is given and deletes it with its object. The
+// window's controls are its members from the moment each is made.
+QAccessibleInterface* CreateInterface(const QString& /*className*/, QObject* object) {
+    if (auto* window = qobject_cast<TForm1*>(object)) {
+        return new WindowAccessible(window);
+    }
+    if (Form1 != nullptr && object == Form1->ImageGOL) {
+        return new FieldAccessible(Form1->ImageGOL);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-// The form's members are null until setupUi makes each control.
-TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {
+TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {  // null till setupUi
     Form1 = this;
-    setupUi(this);
-    // Painting is double-buffered already: Qt paints every widget into the
-    // window's back buffer and copies it to the screen in one piece.
+    QAccessible::installFactory(CreateInterface);  // before the controls; once
+    setupUi(this);  // double-buffered already: Qt paints the window in one piece
     FormCreate();
-    // The hidden window exists from here on, so that the position below and
-    // every later move set the frame's corner the same way.
-    create();
+    create();  // every move from here on sets the frame's corner the same way
     move(DesignedPosition);
     NameDesktopEntry(*this);
 }
@@ -66,9 +123,7 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!shownBefore_) {
         shownBefore_ = true;
         FormShow();
-        // The position names the frame's outer corner: a window manager must
-        // place the frame there, not the inside of the window.
-        windowHandle()->setFramePosition(pos());
+        windowHandle()->setFramePosition(pos());  // the frame's corner, not the inside's
     }
 }
 
@@ -109,8 +164,7 @@ void TForm1::ButtonAliveClick() {
 }
 
 void TForm1::ButtonReColorClick() {
-    // Before the first generation after a reset there is nothing to spread the
-    // ramp over: a scale of 1 shows every cell as the newest.
+    // Before the first generation a scale of 1 shows every cell as the newest.
     ShowingErrors([] {
         ColorScale = Iteration == 0 ? 1 : Iteration;
         PaintAll();

@@ -1,6 +1,5 @@
-// The main window: its controls are the Designer form's own members (ButtonRun,
-// ImageGOL, ...), built by setupUi and owned by the window; its handlers give
-// them their meaning.
+// The main window: its controls are the Designer form's members (ButtonRun,
+// ImageGOL, ...), owned by the window; its handlers give them their meaning.
 #pragma once
 
 #include <QWidget>

@@ -1,17 +1,15 @@
-// The program's one link to the window system below Qt, chosen by platform:
-// on X (WindowSystemX11.cpp) what Qt leaves undone there, elsewhere nothing
-// (WindowSystemQt.cpp).
+// What Qt leaves undone on the window system below it, chosen by platform: on
+// X WindowSystemX11.cpp, elsewhere nothing (WindowSystemQt.cpp).
 #pragma once
 
 #include <QString>
 
 class QWidget;
 
-// First of all, before the application object: opens the standard input,
-// output and error on /dev/null where they are closed, so that no connection
-// takes their place. Where a Wayland session also offers X and the user asked
-// Qt for no platform, asks Qt for X first, where a program may place its own
-// window.
+// Before the application object: opens the standard streams on /dev/null
+// where they are closed, so that no connection takes their place; where a
+// Wayland session also offers X and the user asked Qt for no platform, asks
+// Qt for X first, where a program may place its own window.
 void PrepareDisplay();
 
 // Once the application object has connected: from here on a lost display
@@ -21,12 +19,10 @@ void WatchDisplay();
 // returns after it, and for each message of Qt's, which gives way to the line.
 void EndIfDisplayLost(const QString& qtSays = {});
 
-// Hands the requests that Qt buffers for X to the server now, for a window
-// move that must be seen at once.
+// Hands what Qt buffers for X to the server now, for a move seen at once.
 void FlushWindowSystem();
 
-// Whether a program may place its own top-level window: on X; on Wayland the
-// compositor places every window.
+// Whether a program may place its own window: on X; Wayland places every one.
 bool ProgramPlacesWindows();
 
 // Names the application's desktop entry on the window's X window, as GNOME's

@@ -11,19 +11,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
-#include <string>
 
 #include "WindowSystem.h"
 
 namespace {
 
-std::string Env(const char* name) {
-    return qEnvironmentVariable(name).toStdString();
-}
-
-// The connection watched, set once the application object has connected;
-// Qt tells of a loss from its reading threads too. Qt 6.4 gives no Wayland
+// The connection watched, from any of Qt's threads. Qt 6.4 gives no Wayland
 // display to watch: its own account of the loss tells it.
 std::atomic<xcb_connection_t*> WatchedX{nullptr};
 std::atomic<wl_display*> WatchedWayland{nullptr};
@@ -44,10 +39,10 @@ wl_display* WaylandDisplay() {
     return nullptr;
 }
 
-xcb_atom_t Atom(xcb_connection_t* connection, const std::string& name) {
-    xcb_intern_atom_reply_t* const reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.data()),
-        nullptr);
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+    const auto size = static_cast<uint16_t>(std::strlen(name));
+    xcb_intern_atom_reply_t* const reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, size, name), nullptr);
     const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);  // xcb hands its replies over from malloc
     return atom;
@@ -62,8 +57,9 @@ void PrepareDisplay() {
             open("/dev/null", O_RDWR);  // NOLINT(android-cloexec-open): it stays open on purpose
         }
     }
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty() && !Env("WAYLAND_DISPLAY").empty() &&
-        !Env("DISPLAY").empty()) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     }
 }
@@ -73,9 +69,7 @@ void WatchDisplay() {
     WatchedWayland = WaylandDisplay();
     WaylandUnwatched = QT_VERSION < QT_VERSION_CHECK(6, 5, 0) && !ProgramPlacesWindows();
     // Qt's reading thread wakes the event loop when the connection breaks.
-    QAbstractEventDispatcher* const dispatcher = QAbstractEventDispatcher::instance();
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [] { EndIfDisplayLost(); });
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
                      [] { EndIfDisplayLost(); });
 }
 
@@ -87,17 +81,14 @@ void EndIfDisplayLost(const QString& qtSays) {
         !(WaylandUnwatched && qtSays.startsWith(u"The Wayland connection broke"))) {
         return;
     }
-    // The first thread to find the loss tells it; the process ends before any
-    // other gets past here. The usual end would tear down windows that reach
-    // nothing.
-    std::call_once(LossTold, [x] {
-        const std::string name = Env(x != nullptr ? "DISPLAY" : "WAYLAND_DISPLAY");
-        std::fprintf(stderr,
-                     x != nullptr ? "vivlings: lost the X server on display \"%s\" (DISPLAY); "
-                                    "the window is gone\n"
-                                  : "vivlings: lost the Wayland compositor on \"%s\" "
-                                    "(WAYLAND_DISPLAY); the window is gone\n",
-                     x != nullptr || !name.empty() ? name.c_str() : "wayland-0");
+    // The first thread to find it tells it, and ends the process before any
+    // other gets past: the usual end would tear down windows that reach nothing.
+    std::call_once(LossTold, [onX = x != nullptr] {
+        const QByteArray name = qgetenv(onX ? "DISPLAY" : "WAYLAND_DISPLAY");
+        std::fprintf(stderr, "vivlings: lost the %s \"%s\" (%s); the window is gone\n",
+                     onX ? "X server on display" : "Wayland compositor on",
+                     name.isEmpty() && !onX ? "wayland-0" : name.constData(),
+                     onX ? "DISPLAY" : "WAYLAND_DISPLAY");
         std::_Exit(1);
     });
 }
