@@ -1,15 +1,13 @@
 #include "FieldPainter.h"
 
-#include "AgeColor.h"
 #include "Field.h"
-#include "TCanvas.h"
+#include "TImage.h"
 
 TCanvas* FieldCanvas = nullptr;
 
 namespace {
 
-// An age color that fails (a scale of 0) ends the pass here: the squares
-// painted so far stay, and the error goes on to the caller.
+// An age color that fails (a scale of 0) ends the pass; what is painted stays.
 void PaintCell(int x, int y, CellValue value) {
     const Color color = value == 0 ? ColorRed : AgeColor(value, ColorScale);
     FieldCanvas->Pen.Color = color;

@@ -3,14 +3,19 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMouseEvent>
-#include <QPainter>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
 
 int Floor(qreal value) {
     return static_cast<int>(std::floor(value));
+}
+
+QColor ToQColor(Color color) {
+    return {static_cast<int>(color & 0xFFU), static_cast<int>((color >> 8) & 0xFFU),
+            static_cast<int>((color >> 16) & 0xFFU)};
 }
 
 }  // namespace
@@ -48,14 +53,14 @@ void TImage::setTransparent(bool transparent) {
 }
 
 void TImage::MarkForRepaint(QRect area) {
-    // Every pixel is measured against the bottom-left one: where that may
-    // have changed, so may what shows through anywhere.
+    // Where the bottom-left pixel, the key, may have changed, so may what shows
+    // through anywhere.
     const QRect changed = area.contains(0, picture_.height() - 1) ? picture_.rect() : area;
-    // At a fractional device pixel ratio, a device pixel across the area's
-    // right or bottom edge shows the area's last pixel, yet Qt leaves it out
-    // of a repaint of the area: the area grows by the pixel beyond each edge.
+    // At a fractional ratio, a device pixel across the right or bottom edge
+    // shows the area's last pixel, yet Qt leaves it out of the repaint.
     const qreal ratio = devicePixelRatioF();
-    update(ratio == std::floor(ratio) ? changed : changed.adjusted(0, 0, 1, 1));
+    update(ratio == std::floor(ratio) || changed.isEmpty() ? changed
+                                                           : changed.adjusted(0, 0, 1, 1));
 }
 
 void TImage::paintEvent(QPaintEvent* event) {
@@ -65,8 +70,7 @@ void TImage::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    // At a whole ratio, each picture pixel becomes a whole square of device
-    // pixels.
+    // At a whole ratio, each picture pixel becomes a square of device pixels.
     if (!transparent_ && ratio == std::floor(ratio)) {
         painter.drawImage(area.topLeft(), picture_, area);
         return;
@@ -74,9 +78,8 @@ void TImage::paintEvent(QPaintEvent* event) {
     // Device pixel d shows picture pixel floor(d / ratio), the pixel that a
     // press on it names; the device pixels that cover the area are drawn one
     // to one, the see-through key clear.
-    const QRect device(QPoint(Floor(area.left() * ratio), Floor(area.top() * ratio)),
-                       QPoint(static_cast<int>(std::ceil((area.right() + 1) * ratio)) - 1,
-                              static_cast<int>(std::ceil((area.bottom() + 1) * ratio)) - 1));
+    const QRect device =
+        QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect();
     std::vector<int> columns;
     for (int x = device.left(); x <= device.right(); ++x) {
         columns.push_back(Floor(x / ratio));
@@ -96,10 +99,9 @@ void TImage::paintEvent(QPaintEvent* event) {
 }
 
 bool TImage::eventFilter(QObject* watched, QEvent* event) {
-    // Qt finds the widget under a press at the press position rounded to
-    // whole pixels: the right half of the image's last pixel column, which a
-    // fractional device pixel can be, goes to the widget beside the image.
-    // Such a press on the parent is this image's when the image lies under it.
+    // Qt finds the widget under a press at its position rounded: the right
+    // half of the image's last pixel column, which a fractional device pixel
+    // can be, goes to the parent; the press is this image's all the same.
     const auto type = event->type();
     if (watched != parentWidget() ||
         (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)) {
@@ -115,20 +117,44 @@ bool TImage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) {
-    // Qt hands a widget inside a window the press position rounded to whole
-    // pixels, which at a fractional device pixel names the next pixel from
-    // the pixel's middle on; the position in the window keeps the fraction.
-    // An event sent straight to this widget carries its own position in
-    // place of the window's, and is taken as it is.
+    // Qt hands a widget inside a window the press position rounded; the
+    // window's keeps the fraction. An event sent straight to this widget
+    // carries its own position in place of the window's, taken as it is.
     const QPointF inWindow = event->scenePosition() - QPointF(mapTo(window(), QPoint(0, 0)));
     const bool rounded = (inWindow - event->position()).manhattanLength() <= 1;
     Press(*event, rounded ? inWindow : event->position());
 }
 
-void TImage::mouseDoubleClickEvent(QMouseEvent* event) {
-    mousePressEvent(event);
-}
-
 void TImage::Press(const QMouseEvent& event, QPointF at) {
     emit MouseDown(event.button(), event.modifiers(), Floor(at.x()), Floor(at.y()));
+}
+
+void TCanvas::Rectangle(int left, int top, int right, int bottom) {
+    if (right <= left || bottom <= top) {
+        return;
+    }
+    const QRect area(left, top, right - left, bottom - top);
+    const MarkBatch batch(*this);
+    if (!painter_.isActive()) {  // no picture to draw on
+        return;
+    }
+    // The outline is what the pen leaves of the whole; the inside the brush's.
+    painter_.fillRect(area, ToQColor(Pen.Color));
+    if (Brush.Color != Pen.Color && area.width() > 2 && area.height() > 2) {
+        painter_.fillRect(area.adjusted(1, 1, -1, -1), ToQColor(Brush.Color));
+    }
+    drawn_ |= area & picture_.rect();
+}
+
+TCanvas::MarkBatch::MarkBatch(TCanvas& canvas) : canvas_(canvas) {
+    if (canvas_.batchDepth_++ == 0 && !canvas_.picture_.isNull()) {
+        canvas_.painter_.begin(&canvas_.picture_);
+    }
+}
+
+TCanvas::MarkBatch::~MarkBatch() {
+    if (--canvas_.batchDepth_ == 0 && canvas_.painter_.isActive()) {
+        canvas_.painter_.end();
+        canvas_.image_.MarkForRepaint(std::exchange(canvas_.drawn_, QRect()));
+    }
 }
