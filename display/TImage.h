@@ -62,6 +62,8 @@ QImage ReadPicture(const QString& path);
 
 class TImage : public QWidget {
     Q_OBJECT
+    // Set by the form, which nothing watches: no change signal.
+    // clazy:excludeall=qproperty-without-notify
     Q_PROPERTY(QString pictureFile READ PictureFile WRITE setPictureFile)
     Q_PROPERTY(bool transparent READ Transparent WRITE setTransparent)
 

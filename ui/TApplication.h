@@ -6,6 +6,8 @@
 #include <functional>
 
 class TApplication : public QApplication {
+    Q_OBJECT
+
   public:
     TApplication(int& argc, char** argv);
 

@@ -71,8 +71,7 @@ class FieldAccessible : public QAccessibleWidget {
     }
 };
 
-// Qt keeps every interface it is given and deletes it with its object. The
-// window's controls are its members from the moment each is made.
+// Qt keeps every interface it is given and deletes it with its object.
 QAccessibleInterface* CreateInterface(const QString& /*className*/, QObject* object) {
     if (auto* window = qobject_cast<TForm1*>(object)) {
         return new WindowAccessible(window);

@@ -41,7 +41,7 @@ QString WaylandFailure() {
     const QString named = Env("WAYLAND_DISPLAY");
     const QString name = named.isEmpty() ? QStringLiteral("wayland-0") : named;
     const QString variable =
-        named.isEmpty() ? " (WAYLAND_DISPLAY is not set)" : " (WAYLAND_DISPLAY)";
+        QLatin1String(named.isEmpty() ? " (WAYLAND_DISPLAY is not set)" : " (WAYLAND_DISPLAY)");
     const QString absent = "no Wayland compositor answers on \"" + name + '"' + variable;
     if (!name.startsWith(u'/') && Env("XDG_RUNTIME_DIR").isEmpty()) {
         return absent + "; XDG_RUNTIME_DIR is not set";  // libwayland says so above
@@ -54,15 +54,15 @@ QString WaylandFailure() {
                : told + " is closed to this user";
 }
 
-// Each platform Qt tried, in its order: the ones QT_QPA_PLATFORM lists, or by
-// default Wayland where a session is announced, then X.
+// Each platform Qt tried: QT_QPA_PLATFORM's, or Wayland where announced, then X.
 QString DisplayFailure() {
     const QString asked = Env("QT_QPA_PLATFORM");
     if (asked.isEmpty() && Env("DISPLAY").isEmpty() && Env("WAYLAND_DISPLAY").isEmpty()) {
         return QStringLiteral(
             "no display to open its window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     }
-    const QString standard = Env("WAYLAND_DISPLAY").isEmpty() ? "xcb" : "wayland;xcb";
+    const QString standard =
+        QLatin1String(Env("WAYLAND_DISPLAY").isEmpty() ? "xcb" : "wayland;xcb");
     QStringList failures;
     for (const QString& entry : (asked.isEmpty() ? standard : asked).split(u';')) {
         const QString platform = entry.section(u':', 0, 0);  // options follow a colon
@@ -90,9 +90,8 @@ void TellAfterQt(QtMsgType type, const QMessageLogContext& context, const QStrin
 int main(int argc, char** argv) {
     PrepareDisplay();
     QtHandler = qInstallMessageHandler(TellAfterQt);
-    // The program takes no command line: Qt sees the program's name alone, so
-    // that none of its own options (-reverse, -qwindowgeometry, -stylesheet,
-    // ...) takes effect. Its environment variables still apply.
+    // No command line: Qt sees the program's name alone, so that none of its
+    // options (-reverse, -stylesheet, ...) takes effect; its variables apply.
     int programNameOnly = argc > 0 ? 1 : 0;
     TApplication application(programNameOnly, argv);
     Starting = false;
