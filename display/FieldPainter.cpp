@@ -12,8 +12,8 @@ void PaintCell(int x, int y, CellValue value) {
     const Color color = value == 0 ? ColorRed : AgeColor(value, ColorScale);
     FieldCanvas->Pen.Color = color;
     FieldCanvas->Brush.Color = color;
-    FieldCanvas->Rectangle(CellPixels * x, CellPixels * y, CellPixels * x + CellPixels,
-                           CellPixels * y + CellPixels);
+    FieldCanvas->Rectangle(CellPixels * x, CellPixels * y, CellPixels * (x + 1),
+                           CellPixels * (y + 1));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -53,11 +54,10 @@ void TImage::setTransparent(bool transparent) {
 }
 
 void TImage::MarkForRepaint(QRect area) {
-    // Where the bottom-left pixel, the key, may have changed, so may what shows
-    // through anywhere.
+    // Where the key (bottom-left) may have changed, so may the whole picture.
     const QRect changed = area.contains(0, picture_.height() - 1) ? picture_.rect() : area;
-    // At a fractional ratio, a device pixel across the right or bottom edge
-    // shows the area's last pixel, yet Qt leaves it out of the repaint.
+    // A fractional device pixel across the right or bottom edge shows the
+    // area's last pixel, yet Qt leaves it out of the repaint.
     const qreal ratio = devicePixelRatioF();
     update(ratio == std::floor(ratio) || changed.isEmpty() ? changed
                                                            : changed.adjusted(0, 0, 1, 1));
@@ -70,38 +70,42 @@ void TImage::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    // At a whole ratio, each picture pixel becomes a square of device pixels.
-    if (!transparent_ && ratio == std::floor(ratio)) {
+    // At a whole ratio Qt draws a picture pixel as a square; at a fractional one
+    // device pixel d shows picture pixel floor(d / ratio), the one a press names.
+    const bool whole = ratio == std::floor(ratio);
+    if (!transparent_ && whole) {
         painter.drawImage(area.topLeft(), picture_, area);
         return;
     }
-    // Device pixel d shows picture pixel floor(d / ratio), the pixel that a
-    // press on it names; the device pixels that cover the area are drawn one
-    // to one, the see-through key clear.
+    const qreal scale = whole ? 1 : ratio;
     const QRect device =
-        QRectF(QPointF(area.topLeft()) * ratio, QSizeF(area.size()) * ratio).toAlignedRect();
+        QRectF(QPointF(area.topLeft()) * scale, QSizeF(area.size()) * scale).toAlignedRect();
     std::vector<int> columns;
-    for (int x = device.left(); x <= device.right(); ++x) {
+    for (int x = device.left(); x <= device.right() && !whole; ++x) {
         columns.push_back(Floor(x / ratio));
     }
     QImage shown(device.size(), QImage::Format_ARGB32_Premultiplied);
     const QRgb key = picture_.pixel(0, picture_.height() - 1);
-    const QRgb clear = transparent_ ? 0 : key;
+    const auto seen = [key, clear = transparent_ ? 0 : key](QRgb pixel) {
+        return pixel == key ? clear : pixel;  // opaque pixels, premultiplied as they are
+    };
     for (int y = device.top(); y <= device.bottom(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(picture_.constScanLine(Floor(y / ratio)));
+        const auto* from = reinterpret_cast<const QRgb*>(picture_.constScanLine(Floor(y / scale)));
         auto* to = reinterpret_cast<QRgb*>(shown.scanLine(y - device.top()));
+        if (whole) {
+            std::transform(from + device.left(), from + device.right() + 1, to, seen);
+        }
         for (const int column : columns) {
-            *to++ = from[column] == key ? clear : from[column];
+            *to++ = seen(from[column]);
         }
     }
-    shown.setDevicePixelRatio(ratio);
-    painter.drawImage(QPointF(device.topLeft()) / ratio, shown);
+    shown.setDevicePixelRatio(scale);
+    painter.drawImage(QPointF(device.topLeft()) / scale, shown);
 }
 
 bool TImage::eventFilter(QObject* watched, QEvent* event) {
-    // Qt finds the widget under a press at its position rounded: the right
-    // half of the image's last pixel column, which a fractional device pixel
-    // can be, goes to the parent; the press is this image's all the same.
+    // Qt finds the widget under a press at its position rounded: the right half
+    // of the image's last pixel column goes to the parent, yet is the image's.
     const auto type = event->type();
     if (watched != parentWidget() ||
         (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)) {
@@ -117,9 +121,8 @@ bool TImage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) {
-    // Qt hands a widget inside a window the press position rounded; the
-    // window's keeps the fraction. An event sent straight to this widget
-    // carries its own position in place of the window's, taken as it is.
+    // Qt hands a widget the press position rounded, the window's keeps the
+    // fraction; an event sent straight here carries only its own position.
     const QPointF inWindow = event->scenePosition() - QPointF(mapTo(window(), QPoint(0, 0)));
     const bool rounded = (inWindow - event->position()).manhattanLength() <= 1;
     Press(*event, rounded ? inWindow : event->position());

@@ -1,6 +1,5 @@
-// An image control that owns its picture and can draw it see-through: with
-// Transparent set, every pixel equal in all 24 bits to the picture's
-// bottom-left pixel is left out, so whatever lies below shows there.
+// An image control that owns its picture; Transparent leaves out every pixel equal
+// in all 24 bits to the bottom-left one, so whatever lies below shows there.
 #pragma once
 
 #include <QImage>
@@ -19,9 +18,8 @@ struct TBrush {
     ::Color Color = 0x00FFFFFF;
 };
 
-// The image's drawing surface: a solid one-pixel pen that outlines and a
-// solid brush that fills, colors unchanged. Each drawing marks the area it
-// changed for repaint on the image; nothing is repainted at once.
+// The image's drawing surface: a solid pen and brush, colors unchanged; each
+// drawing marks its area for repaint on the image, nothing repainted at once.
 class TCanvas {
   public:
     // Draws on `picture`, which `image` shows.
@@ -62,8 +60,7 @@ QImage ReadPicture(const QString& path);
 
 class TImage : public QWidget {
     Q_OBJECT
-    // Set by the form, which nothing watches: no change signal.
-    // clazy:excludeall=qproperty-without-notify
+    // Set by the form, watched by none. clazy:excludeall=qproperty-without-notify
     Q_PROPERTY(QString pictureFile READ PictureFile WRITE setPictureFile)
     Q_PROPERTY(bool transparent READ Transparent WRITE setTransparent)
 
