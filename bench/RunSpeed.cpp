@@ -510,11 +510,8 @@ void PrintSummary(const Series& present, const Series& runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The program's own check: the same window system, chosen the same way.
-    if (const std::string failure = CheckDisplay(); !failure.empty()) {
-        std::fprintf(stderr, "run_speed_bench: %s\n", failure.c_str());
-        return 1;
-    }
+    // The program's own start: the same window system, chosen the same way.
+    PrepareDisplay();
     TApplication application(argc, argv);
     WatchDisplay();
     const Options options = ParseOptions(application);

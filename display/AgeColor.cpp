@@ -8,8 +8,7 @@ constexpr Color Pack(std::int32_t red, std::int32_t green, std::int32_t blue) {
            (static_cast<Color>(blue) & 0xFFU) << 16;
 }
 
-// The product in 32-bit two's complement: computed unsigned, where wrapping is
-// defined, then read back as signed.
+// The product in 32-bit two's complement, computed unsigned where it wraps.
 constexpr std::int32_t WrappedProduct(std::int32_t value) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) *
                                      static_cast<std::uint32_t>(RampLength));

@@ -1,6 +1,6 @@
-// The color of a live cell, from the generation of its birth measured against
-// a scale: a ramp of seven runs of 256 steps through black, blue, cyan, green,
-// yellow, red and magenta to white.
+// The color of a live cell, from its birth generation against a scale: a ramp
+// of seven runs of 256 steps from black through blue, cyan, green, yellow, red
+// and magenta to white.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,7 @@ inline constexpr Color ColorRed = 0x000000FF;
 
 inline constexpr std::int32_t RampLength = 1792;  // 7 segments of 256
 
-// Raised for a scale of 0; the message is "Division by zero". Copyable, as
-// anything thrown must be.
+// Raised for a scale of 0. Copyable, as anything thrown must be.
 class DivisionByZero : public std::runtime_error {  // clazy:exclude=copyable-polymorphic
   public:
     DivisionByZero() : std::runtime_error("Division by zero") {}

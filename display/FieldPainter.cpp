@@ -1,21 +1,19 @@
 #include "FieldPainter.h"
 
-#include "AgeColor.h"
 #include "Field.h"
-#include "TCanvas.h"
+#include "TImage.h"
 
 TCanvas* FieldCanvas = nullptr;
 
 namespace {
 
-// An age color that fails (a scale of 0) ends the pass here: the squares
-// painted so far stay, and the error goes on to the caller.
+// An age color that fails (a scale of 0) ends the pass; what is painted stays.
 void PaintCell(int x, int y, CellValue value) {
     const Color color = value == 0 ? ColorRed : AgeColor(value, ColorScale);
     FieldCanvas->Pen.Color = color;
     FieldCanvas->Brush.Color = color;
-    FieldCanvas->Rectangle(CellPixels * x, CellPixels * y, CellPixels * x + CellPixels,
-                           CellPixels * y + CellPixels);
+    FieldCanvas->Rectangle(CellPixels * x, CellPixels * y, CellPixels * (x + 1),
+                           CellPixels * (y + 1));
 }
 
 }  // namespace

@@ -3,10 +3,23 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMouseEvent>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
+
+namespace {
+
+int Floor(qreal value) {
+    return static_cast<int>(std::floor(value));
+}
+
+QColor ToQColor(Color color) {
+    return {static_cast<int>(color & 0xFFU), static_cast<int>((color >> 8) & 0xFFU),
+            static_cast<int>((color >> 16) & 0xFFU)};
+}
+
+}  // namespace
 
 QImage ReadPicture(const QString& path) {
     QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
@@ -20,95 +33,34 @@ TImage::TImage(QWidget* parent) : QWidget(parent) {
     }
 }
 
-bool TImage::eventFilter(QObject* watched, QEvent* event) {
-    // Qt finds the widget under a press at the press position rounded to
-    // whole pixels: the right half of the image's last pixel column, which a
-    // fractional device pixel can be, goes to the widget beside the image.
-    // Such a press on the parent is this image's when the image is what lies
-    // under it.
-    const bool press =
-        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-    if (!press || watched != parentWidget()) {
-        return false;
-    }
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    const QPointF inParent =
-        mouse->scenePosition() - QPointF(parentWidget()->mapTo(window(), QPoint(0, 0)));
-    const QPoint pixel(static_cast<int>(std::floor(inParent.x())),
-                       static_cast<int>(std::floor(inParent.y())));
-    if (parentWidget()->childAt(pixel) != this) {
-        return false;
-    }
-    EmitPress(*mouse, inParent - QPointF(pos()));
-    return true;
-}
-
-void TImage::EmitPress(const QMouseEvent& event, QPointF at) {
-    // The picture pixel under the pointer: the one that holds the position.
-    emit MouseDown(event.button(), event.modifiers(), static_cast<int>(std::floor(at.x())),
-                   static_cast<int>(std::floor(at.y())));
-}
-
 void TImage::setPicture(const QImage& picture) {
-    TakePicture(picture);
-}
-
-void TImage::setPictureFile(const QString& path) {
-    const bool changed = path != pictureFile_;
-    pictureFile_ = path;
-    TakePicture(ReadPicture(path));
-    if (changed) {
-        emit PictureFileChanged();
-    }
-}
-
-void TImage::AssignPicture(const TImage& source) {
-    TakePicture(source.picture_.copy());
-    setTransparent(source.transparent_);
-}
-
-void TImage::setTransparent(bool transparent) {
-    const bool changed = transparent != transparent_;
-    transparent_ = transparent;
-    update();
-    if (changed) {
-        emit TransparentChanged();
-    }
-}
-
-void TImage::TakePicture(const QImage& picture) {
     picture_ = picture.convertToFormat(QImage::Format_RGB32);
     update();
 }
 
+void TImage::setPictureFile(const QString& path) {
+    pictureFile_ = path;
+    setPicture(ReadPicture(path));
+}
+
+void TImage::AssignPicture(const TImage& source) {
+    setPicture(source.picture_.copy());
+    setTransparent(source.transparent_);
+}
+
+void TImage::setTransparent(bool transparent) {
+    transparent_ = transparent;
+    update();
+}
+
 void TImage::MarkForRepaint(QRect area) {
-    // Every pixel is measured against the bottom-left one: where that may
-    // have changed, so may what shows through anywhere.
-    const bool keyDrawn = area.contains(0, picture_.height() - 1);
-    const QRect changed = keyDrawn ? picture_.rect() : area;
-    // At a fractional device pixel ratio, a device pixel across the area's
-    // right or bottom edge shows the area's last pixel, yet Qt leaves it out
-    // of a repaint of the area: the area grows by the pixel beyond each edge.
+    // Where the key (bottom-left) may have changed, so may the whole picture.
+    const QRect changed = area.contains(0, picture_.height() - 1) ? picture_.rect() : area;
+    // A fractional device pixel across the right or bottom edge shows the
+    // area's last pixel, yet Qt leaves it out of the repaint.
     const qreal ratio = devicePixelRatioF();
-    update(ratio == std::floor(ratio) ? changed : changed.adjusted(0, 0, 1, 1));
-}
-
-QRgb TImage::SeeThroughKey() const {
-    return reinterpret_cast<const QRgb*>(picture_.constScanLine(picture_.height() - 1))[0];
-}
-
-QImage TImage::SeeThroughArea(QRect area) const {
-    // The picture's pixels are opaque: premultiplied, they are drawn as they
-    // are, and a clear one leaves what lies below.
-    QImage shown(area.size(), QImage::Format_ARGB32_Premultiplied);
-    const QRgb key = SeeThroughKey();
-    for (int y = 0; y < area.height(); ++y) {
-        const auto* from =
-            reinterpret_cast<const QRgb*>(picture_.constScanLine(area.top() + y)) + area.left();
-        std::transform(from, from + area.width(), reinterpret_cast<QRgb*>(shown.scanLine(y)),
-                       [key](QRgb pixel) { return pixel == key ? 0 : pixel; });
-    }
-    return shown;
+    update(ratio == std::floor(ratio) || changed.isEmpty() ? changed
+                                                           : changed.adjusted(0, 0, 1, 1));
 }
 
 void TImage::paintEvent(QPaintEvent* event) {
@@ -118,74 +70,94 @@ void TImage::paintEvent(QPaintEvent* event) {
     }
     QPainter painter(this);
     const qreal ratio = devicePixelRatioF();
-    // At a whole ratio, each picture pixel becomes a whole square of device
-    // pixels.
-    if (ratio != std::floor(ratio)) {
-        DrawScaled(painter, area, ratio);
-    } else if (transparent_) {
-        DrawSeeThrough(painter, area);
-    } else {
+    // At a whole ratio Qt draws a picture pixel as a square; at a fractional one
+    // device pixel d shows picture pixel floor(d / ratio), the one a press names.
+    const bool whole = ratio == std::floor(ratio);
+    if (!transparent_ && whole) {
         painter.drawImage(area.topLeft(), picture_, area);
+        return;
     }
-}
-
-void TImage::DrawSeeThrough(QPainter& painter, QRect area) const {
-    // Band by band: a band's see-through pixels are still in the cache when
-    // they are drawn.
-    constexpr int BandRows = 16;
-    for (int top = area.top(); top <= area.bottom(); top += BandRows) {
-        const QRect band(area.left(), top, area.width(),
-                         std::min(BandRows, area.bottom() + 1 - top));
-        painter.drawImage(band.topLeft(), SeeThroughArea(band));
+    const qreal scale = whole ? 1 : ratio;
+    const QRect device =
+        QRectF(QPointF(area.topLeft()) * scale, QSizeF(area.size()) * scale).toAlignedRect();
+    std::vector<int> columns;
+    for (int x = device.left(); x <= device.right() && !whole; ++x) {
+        columns.push_back(Floor(x / ratio));
     }
-}
-
-void TImage::DrawScaled(QPainter& painter, QRect area, qreal ratio) const {
-    // Device pixel d shows picture pixel floor(d / ratio), the pixel that a
-    // press on it names. The device pixels that cover the area are drawn
-    // one to one.
-    const int left = static_cast<int>(std::floor(area.left() * ratio));
-    const int top = static_cast<int>(std::floor(area.top() * ratio));
-    const int right = static_cast<int>(std::ceil((area.right() + 1) * ratio));
-    const int bottom = static_cast<int>(std::ceil((area.bottom() + 1) * ratio));
-    QImage device(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied);
-    const auto source = [ratio](int d) { return static_cast<int>(std::floor(d / ratio)); };
-    std::vector<int> columns(static_cast<std::size_t>(right - left));
-    for (int x = left; x < right; ++x) {
-        columns[static_cast<std::size_t>(x - left)] = source(x);
-    }
-    // Opaque, the key is a color like any other.
-    const QRgb key = SeeThroughKey();
-    const QRgb clear = transparent_ ? 0 : key;
-    for (int y = top; y < bottom; ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(picture_.constScanLine(source(y)));
-        auto* to = reinterpret_cast<QRgb*>(device.scanLine(y - top));
+    QImage shown(device.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRgb key = picture_.pixel(0, picture_.height() - 1);
+    const auto seen = [key, clear = transparent_ ? 0 : key](QRgb pixel) {
+        return pixel == key ? clear : pixel;  // opaque pixels, premultiplied as they are
+    };
+    for (int y = device.top(); y <= device.bottom(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(picture_.constScanLine(Floor(y / scale)));
+        auto* to = reinterpret_cast<QRgb*>(shown.scanLine(y - device.top()));
+        if (whole) {
+            std::transform(from + device.left(), from + device.right() + 1, to, seen);
+        }
         for (const int column : columns) {
-            const QRgb pixel = from[column];
-            *to++ = pixel == key ? clear : pixel;
+            *to++ = seen(from[column]);
         }
     }
-    device.setDevicePixelRatio(ratio);
-    painter.drawImage(QPointF(left / ratio, top / ratio), device);
+    shown.setDevicePixelRatio(scale);
+    painter.drawImage(QPointF(device.topLeft()) / scale, shown);
 }
 
-QPointF TImage::PressPosition(const QMouseEvent& event) const {
-    // Qt hands a widget inside a window the press position rounded to whole
-    // pixels, which at a fractional device pixel names the next pixel from
-    // the pixel's middle on. The position in the window keeps the fraction.
-    // An event sent straight to this widget carries its own position in
-    // place of the window's; its position is then taken as it is.
-    const QPointF inWindow = event.scenePosition() - QPointF(mapTo(window(), QPoint(0, 0)));
-    const QPointF given = event.position();
-    const bool samePlace =
-        std::abs(inWindow.x() - given.x()) <= 0.5 && std::abs(inWindow.y() - given.y()) <= 0.5;
-    return samePlace ? inWindow : given;
+bool TImage::eventFilter(QObject* watched, QEvent* event) {
+    // Qt finds the widget under a press at its position rounded: the right half
+    // of the image's last pixel column goes to the parent, yet is the image's.
+    const auto type = event->type();
+    if (watched != parentWidget() ||
+        (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick)) {
+        return false;
+    }
+    const auto& mouse = static_cast<const QMouseEvent&>(*event);
+    const QPointF at = mouse.scenePosition() - QPointF(mapTo(window(), QPoint(0, 0)));
+    if (parentWidget()->childAt(pos() + QPoint(Floor(at.x()), Floor(at.y()))) != this) {
+        return false;
+    }
+    Press(mouse, at);
+    return true;
 }
 
 void TImage::mousePressEvent(QMouseEvent* event) {
-    EmitPress(*event, PressPosition(*event));
+    // Qt hands a widget the press position rounded, the window's keeps the
+    // fraction; an event sent straight here carries only its own position.
+    const QPointF inWindow = event->scenePosition() - QPointF(mapTo(window(), QPoint(0, 0)));
+    const bool rounded = (inWindow - event->position()).manhattanLength() <= 1;
+    Press(*event, rounded ? inWindow : event->position());
 }
 
-void TImage::mouseDoubleClickEvent(QMouseEvent* event) {
-    mousePressEvent(event);
+void TImage::Press(const QMouseEvent& event, QPointF at) {
+    emit MouseDown(event.button(), event.modifiers(), Floor(at.x()), Floor(at.y()));
+}
+
+void TCanvas::Rectangle(int left, int top, int right, int bottom) {
+    if (right <= left || bottom <= top) {
+        return;
+    }
+    const QRect area(left, top, right - left, bottom - top);
+    const MarkBatch batch(*this);
+    if (!painter_.isActive()) {  // no picture to draw on
+        return;
+    }
+    // The outline is what the pen leaves of the whole; the inside the brush's.
+    painter_.fillRect(area, ToQColor(Pen.Color));
+    if (Brush.Color != Pen.Color && area.width() > 2 && area.height() > 2) {
+        painter_.fillRect(area.adjusted(1, 1, -1, -1), ToQColor(Brush.Color));
+    }
+    drawn_ |= area & picture_.rect();
+}
+
+TCanvas::MarkBatch::MarkBatch(TCanvas& canvas) : canvas_(canvas) {
+    if (canvas_.batchDepth_++ == 0 && !canvas_.picture_.isNull()) {
+        canvas_.painter_.begin(&canvas_.picture_);
+    }
+}
+
+TCanvas::MarkBatch::~MarkBatch() {
+    if (--canvas_.batchDepth_ == 0 && canvas_.painter_.isActive()) {
+        canvas_.painter_.end();
+        canvas_.image_.MarkForRepaint(std::exchange(canvas_.drawn_, QRect()));
+    }
 }

@@ -1,88 +1,102 @@
-// An image control that owns its picture and can draw it see-through.
-//
-// With Transparent set, every pixel equal in all 24 bits to the picture's
-// bottom-left pixel is left out, so whatever lies below the control shows
-// there. Drawing on the canvas changes the picture only and marks the control
-// for repaint; the window shows it the next time it processes its events.
+// An image control that owns its picture; Transparent leaves out every pixel equal
+// in all 24 bits to the bottom-left one, so whatever lies below shows there.
 #pragma once
 
 #include <QImage>
-#include <QString>
+#include <QPainter>
 #include <QWidget>
 
-#include "TCanvas.h"
+#include "AgeColor.h"
 
-class QPainter;
+class TImage;
 
-// Reads a picture in the format that its file name ends with (".bmp"), without
-// Qt's format detection, which loads every image format plugin to ask whether
-// it reads the file. A file that cannot be read in that format gives a null
-// image.
+struct TPen {
+    ::Color Color = 0x00000000;
+};
+
+struct TBrush {
+    ::Color Color = 0x00FFFFFF;
+};
+
+// The image's drawing surface: a solid pen and brush, colors unchanged; each
+// drawing marks its area for repaint on the image, nothing repainted at once.
+class TCanvas {
+  public:
+    // Draws on `picture`, which `image` shows.
+    TCanvas(QImage& picture, TImage& image) : picture_(picture), image_(image) {}
+
+    TPen Pen;
+    TBrush Brush;
+
+    // Outlines with the pen and fills with the brush; right and bottom excluded.
+    void Rectangle(int left, int top, int right, int bottom);
+
+    // Drawings as one while a batch lives: one painter, one repaint mark.
+    class MarkBatch {
+      public:
+        explicit MarkBatch(TCanvas& canvas);
+        ~MarkBatch();
+        MarkBatch(const MarkBatch&) = delete;
+        MarkBatch& operator=(const MarkBatch&) = delete;
+
+      private:
+        TCanvas& canvas_;
+    };
+
+  private:
+    QImage& picture_;
+    TImage& image_;
+    QPainter painter_;
+    int batchDepth_ = 0;
+    QRect drawn_;  // in the current batch, not yet marked
+};
+
+using MarkBatch = TCanvas::MarkBatch;
+
+// Reads a picture in the format its file name ends with (".bmp"), without
+// Qt's format detection, which loads every image format plugin to ask; a file
+// that cannot be read so gives a null image.
 QImage ReadPicture(const QString& path);
 
 class TImage : public QWidget {
     Q_OBJECT
-    // The file the picture is read from; the form names it.
-    Q_PROPERTY(QString pictureFile READ PictureFile WRITE setPictureFile NOTIFY PictureFileChanged)
-    Q_PROPERTY(bool transparent READ Transparent WRITE setTransparent NOTIFY TransparentChanged)
+    // Set by the form, watched by none. clazy:excludeall=qproperty-without-notify
+    Q_PROPERTY(QString pictureFile READ PictureFile WRITE setPictureFile)
+    Q_PROPERTY(bool transparent READ Transparent WRITE setTransparent)
 
   public:
     explicit TImage(QWidget* parent = nullptr);
 
-    // The picture as painted so far. It keeps its pixels exactly, whatever
-    // the screen's depth: it is converted for the screen only when drawn.
+    // The picture as painted so far, its pixels exact whatever the screen.
     const QImage& Picture() const { return picture_; }
     void setPicture(const QImage& picture);
     const QString& PictureFile() const { return pictureFile_; }
-    // Reads the picture (ReadPicture); a file that cannot be read leaves the
-    // image without a picture.
+    // Reads the picture (ReadPicture); an unreadable file leaves none.
     void setPictureFile(const QString& path);
-    // Gives this image its own deep copy of the source's picture and its
-    // see-through setting; no later drawing here reaches the source.
+    // Takes a deep copy of the source's picture and its see-through setting.
     void AssignPicture(const TImage& source);
 
     bool Transparent() const { return transparent_; }
     void setTransparent(bool transparent);
 
-    // Asks for a repaint of an area of the picture that has changed, when
-    // the window next processes its events. The canvas calls it after each
-    // drawing.
+    // Asks for a repaint of a changed area when the window next processes events.
     void MarkForRepaint(QRect area);
 
   signals:
-    // Any mouse button pressed on the image, the second press of a double
-    // click included; x and y are in picture pixels.
+    // Any button pressed, a double click's second press too, at the picture pixel.
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    // The properties above took another value.
-    void PictureFileChanged();
-    void TransparentChanged();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void TakePicture(const QImage& picture);
-    // The color that is left out: the picture's bottom-left pixel.
-    QRgb SeeThroughKey() const;
-    // The area of the picture as it is drawn see-through, key pixels clear.
-    QImage SeeThroughArea(QRect area) const;
-    // Draws the area of the picture see-through at a whole device pixel ratio.
-    void DrawSeeThrough(QPainter& painter, QRect area) const;
-    // Draws the area of the picture at a fractional device pixel ratio.
-    void DrawScaled(QPainter& painter, QRect area, qreal ratio) const;
-    // Where a press is, in picture pixels, with the fraction it has at a
-    // fractional scale factor.
-    QPointF PressPosition(const QMouseEvent& event) const;
-    // Reports a press at a position in picture pixels, with its fraction.
-    void EmitPress(const QMouseEvent& event, QPointF at);
+    void Press(const QMouseEvent& event, QPointF at);
 
     QString pictureFile_;
-    // The one copy of the pixels, opaque RGB; what is drawn is derived from it
-    // at each repaint.
-    QImage picture_;
+    QImage picture_;  // opaque RGB, the one copy of the pixels
     bool transparent_ = false;
 
   public:

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -18,9 +17,9 @@
 #include <memory>
 
 #include "AgeColor.h"
+#include "Contrast.h"
 #include "Field.h"
 #include "FieldPainter.h"
-#include "ReadableText.h"
 #include "RunLoop.h"
 #include "TApplication.h"
 #include "Unit1.h"
@@ -239,7 +238,7 @@ class MainWindowTest : public QObject {
     void CloseDuringARunEndsIt();
 
     void ErrorInAHandlerIsShownAndPassedOver();
-    void ErrorInAnEventIsShownAndPassedOver();
+    void ErrorInAPressIsShownAndPassedOver();
     void ErrorDuringStartUpIsShownAndEndsTheProgram();
     void ErrorAfterStartUpIsShownAndTheProgramGoesOn();
 
@@ -386,10 +385,7 @@ void MainWindowTest::ResetGroupBoxFramesItsButtonsUnderItsCaption() {
         window_->GroupBoxReset->setFont(larger);
     }
     const QImage grab = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const auto* boxStyle = qobject_cast<const QProxyStyle*>(window_->GroupBoxReset->style());
-    const QString boxBase = boxStyle != nullptr ? boxStyle->baseStyle()->name() : QString();
     QApplication::setStyle(before);
-    QCOMPARE(boxBase, style.toLower());
     QCOMPARE(QApplication::style()->name(), before);
     const auto drawn = [&grab](int x, int y) { return grab.pixel(x, y) != WindowColor; };
     // The caption's letters are the darkest pixels around.
@@ -485,7 +481,8 @@ void MainWindowTest::TextOnTheWindowColorReadsUnderEveryScheme_data() {
     light.setColor(QPalette::Text, Qt::black);
     light.setColor(QPalette::Button, QColor(0xe0, 0xe0, 0xe0));
     light.setColor(QPalette::ButtonText, Qt::black);
-    QTest::newRow("light: its window text") << light << QColor(0, 0, 0x80);
+    // The window's text keeps the form's color on the window's fixed color.
+    QTest::newRow("light") << light << QColor(Qt::black);
     QPalette dark;
     for (const QPalette::ColorRole role :
          {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText,
@@ -495,9 +492,7 @@ void MainWindowTest::TextOnTheWindowColorReadsUnderEveryScheme_data() {
     dark.setColor(QPalette::Window, QColor(0x22, 0x20, 0x20));
     dark.setColor(QPalette::Base, QColor(0x3d, 0x3d, 0x3d));
     dark.setColor(QPalette::Button, QColor(0x42, 0x42, 0x45));
-    QTest::newRow("dark, no dark text: black") << dark << QColor(Qt::black);
-    dark.setColor(QPalette::ToolTipText, QColor(0x10, 0x20, 0x30));
-    QTest::newRow("dark: its dark tooltip text") << dark << QColor(0x10, 0x20, 0x30);
+    QTest::newRow("dark") << dark << QColor(Qt::black);
 }
 
 void MainWindowTest::TextOnTheWindowColorReadsUnderEveryScheme() {
@@ -1057,16 +1052,14 @@ void MainWindowTest::ErrorInAHandlerIsShownAndPassedOver() {
     QCOMPARE(boxes.texts.size(), 2);
 }
 
-void MainWindowTest::ErrorInAnEventIsShownAndPassedOver() {
-    class Faulty : public QObject {
-      protected:
-        bool event(QEvent*) override { throw std::runtime_error("faulty event"); }
-    };
+void MainWindowTest::ErrorInAPressIsShownAndPassedOver() {
+    // A press on the field repaints it, which fails at a scale of 0.
+    ResetField(FillAlive);
+    ColorScale = 0;
     const ErrorBoxes boxes;
-    Faulty faulty;
-    QEvent event(QEvent::User);
-    QVERIFY(QCoreApplication::sendEvent(&faulty, &event));
-    QCOMPARE(boxes.texts, QStringList{"faulty event"});
+    Press({7, 13});
+    QCOMPARE(boxes.texts, QStringList{"Division by zero"});
+    QCOMPARE(Cells[1][2], 0);  // the press toggled its cell all the same
 }
 
 void MainWindowTest::ErrorDuringStartUpIsShownAndEndsTheProgram() {
@@ -1084,16 +1077,13 @@ void MainWindowTest::ErrorDuringStartUpIsShownAndEndsTheProgram() {
 }
 
 void MainWindowTest::ErrorAfterStartUpIsShownAndTheProgramGoesOn() {
-    class Faulty : public QObject {
-      protected:
-        bool event(QEvent*) override { throw std::runtime_error("faulty event"); }
-    };
     auto* application = static_cast<TApplication*>(qApp);
     const ErrorBoxes boxes;
-    Faulty faulty;
-    window_->show();  // the box closed is not the last window
-    // Once the start-up has returned, inside the event loop: the error, and
-    // once its box is closed, the loop ends from inside.
+    window_->show();         // the box closed is not the last window
+    ResetField(FillRandom);  // with births, which a scale of 0 fails to paint
+    ColorScale = 0;
+    // Once the start-up has returned, inside the event loop: a Step's error,
+    // and once its box is closed, the loop ends from inside.
     bool wentOn = false;
     QTimer ender;
     ender.callOnTimeout([&] {
@@ -1103,11 +1093,11 @@ void MainWindowTest::ErrorAfterStartUpIsShownAndTheProgramGoesOn() {
         }
     });
     QCOMPARE(application->Run([&] {
-        QCoreApplication::postEvent(&faulty, new QEvent(QEvent::User));
+        QMetaObject::invokeMethod(window_->ButtonStep, &QPushButton::click, Qt::QueuedConnection);
         ender.start(10);
     }),
              0);
-    QCOMPARE(boxes.texts, QStringList{"faulty event"});
+    QCOMPARE(boxes.texts, QStringList{"Division by zero"});
     QVERIFY(wentOn);
 }
 

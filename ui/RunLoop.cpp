@@ -1,27 +1,18 @@
 #include "RunLoop.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QThread>
 #include <limits>
 
 #include "Field.h"
 #include "FieldPainter.h"
 #include "Generation.h"
-#include "Shake.h"
 #include "Unit1.h"
 
 namespace {
 
 bool Running = false;
-
-// Marks a run for as long as its loop executes, also when a tick throws.
-class RunMark {
-  public:
-    RunMark() { Running = true; }
-    ~RunMark() { Running = false; }
-    RunMark(const RunMark&) = delete;
-    RunMark& operator=(const RunMark&) = delete;
-};
 
 }  // namespace
 
@@ -47,7 +38,8 @@ void RunLoop() {
     if (Running) {
         return;
     }
-    const RunMark mark;
+    Running = true;
+    const auto ended = qScopeGuard([] { Running = false; });  // also when a tick throws
     while (!StopFlag) {
         Tick();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -60,4 +52,19 @@ void ResetField(std::int32_t kind) {
     ShakeWindow();
     FillField(kind);
     PaintAll();
+}
+
+void ShakeWindow() {
+    constexpr int passes = 5;
+    constexpr int largestStep = 10;
+    // Each move reads the current position and sets the new one; nothing is
+    // saved and restored, and no event is processed in between.
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int d = largestStep; d >= 1; --d) {
+            Form1->SetTop(Form1->Top() + d);
+            Form1->SetLeft(Form1->Left() + d);
+            Form1->SetTop(Form1->Top() - d);
+            Form1->SetLeft(Form1->Left() - d);
+        }
+    }
 }

@@ -5,43 +5,22 @@
 #include <QMessageBox>
 #include <QPixmap>
 
-#include "Accessibility.h"
 #include "TImage.h"
-
-namespace {
-
-// While the window is created and first shown, errors are the start-up's:
-// they end the program instead of being shown and passed over.
-bool StartingUp = false;
-
-}  // namespace
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("vivlings"));
-    // The desktop entry the window belongs to: its icon and name in a dock,
-    // task bar or window switcher. Qt hands it to a Wayland compositor as the
-    // window's app id; on X the window names it itself (NameDesktopEntry).
+    // The desktop entry the window belongs to, its icon and name in a dock:
+    // Qt hands it to Wayland as the app id; on X see NameDesktopEntry.
     setDesktopFileName(QStringLiteral(VIVLINGS_APP_ID));
     setWindowIcon(QIcon(QPixmap::fromImage(ReadPicture(QStringLiteral(":/vivlings/icon.bmp")))));
-    // The window's font where it is installed, else the nearest sans-serif
-    // whose widths fit the designed label sizes ("Fast ... Slow" in 100 pixels).
+    // The window's font where installed, else the nearest sans-serif whose
+    // widths fit the designed label sizes ("Fast ... Slow" in 100 pixels).
     QFont::insertSubstitutions(
         QStringLiteral("MS Sans Serif"),
         {QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial Narrow")});
-    // Popups of the controls (the Iterations box's context menu, ...) are
-    // windows of their own and take the application's font, not the window's:
-    // the two are the same.
+    // Popups of the controls (the Iterations box's menu) take the
+    // application's font, not the window's: the two are the same.
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    InstallAccessibleInterfaces();
-}
-
-bool TApplication::notify(QObject* receiver, QEvent* event) {
-    if (StartingUp) {
-        return QApplication::notify(receiver, event);
-    }
-    bool handled = true;
-    ShowingErrors([&] { handled = QApplication::notify(receiver, event); });
-    return handled;
 }
 
 void TApplication::ShowException(const QString& message) {
@@ -49,12 +28,8 @@ void TApplication::ShowException(const QString& message) {
 }
 
 int TApplication::Run(const std::function<void()>& startUp) {
-    StartingUp = true;
-    ShowingErrors([&startUp] {
-        startUp();
-        StartingUp = false;
+    if (ShowingErrors(startUp)) {
         exec();
-    });
-    StartingUp = false;
+    }
     return 0;
 }

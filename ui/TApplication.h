@@ -1,10 +1,7 @@
-// The application object: Qt's, plus the program's way with errors. An
-// exception that escapes an event handler is shown in an error box and the
-// program goes on.
+// The application object: Qt's, plus the program's way with errors.
 #pragma once
 
 #include <QApplication>
-#include <QString>
 #include <exception>
 #include <functional>
 
@@ -14,27 +11,26 @@ class TApplication : public QApplication {
   public:
     TApplication(int& argc, char** argv);
 
-    bool notify(QObject* receiver, QEvent* event) override;
-
     // The error box: the message, an error icon and an OK button.
     static void ShowException(const QString& message);
 
-    // Runs the program's start-up, then the event loop until the window is
-    // closed. An exception that escapes the start-up is shown, with no text
-    // when it carries none, and ends the program. The result is always 0.
+    // Runs the start-up, then the event loop until the window is closed; an
+    // exception that escapes the start-up is shown and ends it. Always 0.
     int Run(const std::function<void()>& startUp);
 };
 
-// Runs a handler; an exception that escapes it is shown in the error box, with
-// no text when it carries none, and the program goes on. The window's handlers
-// catch here, before an exception could unwind through Qt's own frames.
+// Runs a handler and tells whether it ended well; an exception that escapes it
+// is shown in the error box, and the program goes on. Every handler of the
+// window catches here: Qt lets no exception pass through its own frames.
 template <typename Handler>
-void ShowingErrors(Handler&& handler) {
+bool ShowingErrors(Handler&& handler) {
     try {
         handler();
+        return true;
     } catch (const std::exception& error) {
         TApplication::ShowException(QString::fromUtf8(error.what()));
     } catch (...) {
         TApplication::ShowException(QString());
     }
+    return false;
 }

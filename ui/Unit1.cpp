@@ -1,18 +1,15 @@
 #include "Unit1.h"
 
-#include <QApplication>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QMoveEvent>
 #include <QShowEvent>
 #include <QWindow>
 #include <cstdlib>
 #include <ctime>
 
-#include "CaptionOnFrameStyle.h"
 #include "Field.h"
 #include "FieldPainter.h"
-#include "ReadableText.h"
 #include "RunLoop.h"
 #include "TApplication.h"
 #include "WindowSystem.h"
@@ -26,52 +23,75 @@ constexpr QPoint DesignedPosition(183, 38);
 
 constexpr int LastFieldPixel = FieldSize * CellPixels - 1;
 
+// What a screen reader finds beyond Qt's own interfaces: the window as a
+// window, the overlay as one image named "Field" that tells the field's
+// state whenever it is asked, and no photograph.
+
+// The main window; the photograph under the field is decoration that shows
+// only through the field, and none of the window's children.
+class WindowAccessible : public QAccessibleWidget {
+  public:
+    explicit WindowAccessible(TForm1* window)
+        : QAccessibleWidget(window, QAccessible::Window), window_(window) {}
+
+    int childCount() const override { return static_cast<int>(Children().size()); }
+    QAccessibleInterface* child(int index) const override { return Children().value(index); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return static_cast<int>(Children().indexOf(child));
+    }
+
+  private:
+    QList<QAccessibleInterface*> Children() const {
+        QList<QAccessibleInterface*> children;
+        for (QWidget* const control : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control != window_->ImageBackground) {
+                children.append(QAccessible::queryAccessibleInterface(control));
+            }
+        }
+        return children;
+    }
+
+    TForm1* window_;
+};
+
+// The overlay as the field, its description made from the cells each time it
+// is read. Nothing is announced when the field changes: a run sends no events.
+class FieldAccessible : public QAccessibleWidget {
+  public:
+    explicit FieldAccessible(QWidget* overlay) : QAccessibleWidget(overlay, QAccessible::Graphic) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Description) {
+            return QStringLiteral("%1 by %1 cells, %2 alive, generation %3")
+                .arg(FieldSize)
+                .arg(CountLiveCells())
+                .arg(Iteration);
+        }
+        return kind == QAccessible::Name ? QStringLiteral("Field") : QAccessibleWidget::text(kind);
+    }
+};
+
+// Qt keeps every interface it is given and deletes it with its object.
+QAccessibleInterface* CreateInterface(const QString& /*className*/, QObject* object) {
+    if (auto* window = qobject_cast<TForm1*>(object)) {
+        return new WindowAccessible(window);
+    }
+    if (Form1 != nullptr && object == Form1->ImageGOL) {
+        return new FieldAccessible(Form1->ImageGOL);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {  // null till setupUi
     Form1 = this;
-    setupUi(this);
-    TakeApplicationStyle();
-    TakeReadableText();
-    // Painting is double-buffered already: Qt paints every widget into the
-    // window's back buffer and copies it to the screen in one piece.
+    QAccessible::installFactory(CreateInterface);  // before the controls; once
+    setupUi(this);  // double-buffered already: Qt paints the window in one piece
     FormCreate();
-    // The hidden window exists from here on, so that the position below and
-    // every later move set the frame's corner the same way.
-    create();
+    create();  // every move from here on sets the frame's corner the same way
     move(DesignedPosition);
     NameDesktopEntry(*this);
-    // A window destroyed by another program ends the program as a close does.
-    OnDestroyedFromOutside(*this, [] {
-        StopFlag = true;
-        QCoreApplication::exit(0);
-    });
-}
-
-void TForm1::TakeApplicationStyle() {
-    // The Reset group box: the application's style, with its caption on the
-    // frame's top line and the frame drawn from the box's own rectangle.
-    QStyle* const previous = GroupBoxReset->style();
-    GroupBoxReset->setStyle(new CaptionOnFrameStyle(QApplication::style()->name(), GroupBoxReset));
-    if (previous->parent() == GroupBoxReset) {
-        delete previous;
-    }
-}
-
-void TForm1::TakeReadableText() {
-    // The window keeps its color under any scheme: the text drawn straight on
-    // it takes a color that reads there; the other controls draw their own
-    // ground in the scheme's colors.
-    const QPalette scheme = QApplication::palette();
-    const QPalette window = palette();
-    for (QWidget* const onWindow : std::initializer_list<QWidget*>{Label1, Label2, GroupBoxReset}) {
-        QPalette own = onWindow->palette();
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-            own.setColor(group, QPalette::WindowText,
-                         ReadableTextColor(scheme, group, window.color(group, QPalette::Window)));
-        }
-        onWindow->setPalette(own);
-    }
 }
 
 void TForm1::moveEvent(QMoveEvent* event) {
@@ -83,19 +103,7 @@ void TForm1::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) {
         place_.StateChanged();
     }
-    // A new application style reaches the window, not the group box's own.
-    if (event->type() == QEvent::StyleChange) {
-        TakeApplicationStyle();
-    }
     QWidget::changeEvent(event);
-}
-
-bool TForm1::event(QEvent* event) {
-    // A scheme changed while the program runs: Qt tells every widget.
-    if (event->type() == QEvent::ApplicationPaletteChange) {
-        TakeReadableText();
-    }
-    return QWidget::event(event);
 }
 
 void TForm1::FormCreate() {
@@ -114,9 +122,7 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!shownBefore_) {
         shownBefore_ = true;
         FormShow();
-        // The position names the frame's outer corner: a window manager must
-        // place the frame there, not the inside of the window.
-        windowHandle()->setFramePosition(pos());
+        windowHandle()->setFramePosition(pos());  // the frame's corner, not the inside's
     }
 }
 
@@ -157,8 +163,7 @@ void TForm1::ButtonAliveClick() {
 }
 
 void TForm1::ButtonReColorClick() {
-    // Before the first generation after a reset there is nothing to spread the
-    // ramp over: a scale of 1 shows every cell as the newest.
+    // Before the first generation a scale of 1 shows every cell as the newest.
     ShowingErrors([] {
         ColorScale = Iteration == 0 ? 1 : Iteration;
         PaintAll();

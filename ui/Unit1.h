@@ -1,6 +1,5 @@
-// The main window: its controls are the Designer form's own members (ButtonRun,
-// ImageGOL, ...), built by setupUi and owned by the window; its handlers give
-// them their meaning.
+// The main window: its controls are the Designer form's members (ButtonRun,
+// ImageGOL, ...), owned by the window; its handlers give them their meaning.
 #pragma once
 
 #include <QWidget>
@@ -38,14 +37,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    bool event(QEvent* event) override;
 
   private:
-    // The application's style, the Reset box's caption on its frame.
-    void TakeApplicationStyle();
-    // Text drawn straight on the window's color in a color that reads there.
-    void TakeReadableText();
-
     WindowPlace place_{*this};
     bool shownBefore_ = false;
 };

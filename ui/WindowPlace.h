@@ -1,20 +1,12 @@
-// Where a top-level window stands on the screen, as the program sees it.
-//
-// The position is the window's outer top-left corner. Setting it moves the
-// window at once and hands the move to the window system before it returns;
-// on a minimized window it changes where the window is restored.
-//
-// Where the window system holds the window in place (maximized, full screen,
-// or on Wayland, which places every window itself), a set is recorded and
-// leaves the window alone, and a read gives the last set until the window's
-// state changes.
-//
-// A window manager reports moves some time after they were asked for. While
-// it has still to report some, a read gives the last one asked for, not the
-// earlier place the manager reports meanwhile, and a move back to that
-// earlier place is made all the same, though Qt takes the window for standing
-// there. Under a tiling manager, which makes none of them, a read gives the
-// last one asked for, where every shake's moves end.
+// Where a top-level window stands on the screen, as the program sees it: its
+// outer top-left corner. Setting it moves the window at once and hands the
+// move to the window system; on a minimized window it changes where the
+// window is restored. Where the window system holds the window in place
+// (maximized, full screen, Wayland), a set is recorded and a read gives it
+// until the window's state changes. While a window manager has still to
+// report moves asked for, a read gives the last one asked for, and a move
+// back to an earlier place is made though Qt takes the window for standing
+// there; a tiling manager reports none, and a read gives the last one asked.
 #pragma once
 
 #include <QPoint>
@@ -30,8 +22,7 @@ class WindowPlace {
     QPoint Position() const;
     void MoveTo(QPoint position);
 
-    // The window's moveEvent: the window system reports the window at its
-    // present position.
+    // The window's moveEvent: the window system reports where it stands.
     void Moved();
     // The window's change of state (maximized, minimized, restored).
     void StateChanged();
@@ -43,8 +34,6 @@ class WindowPlace {
 
     QWidget& window_;
     std::optional<QPoint> askedPosition_;  // set while the window is held in place
-    // Positions handed to the window system that it has not yet reported the
-    // window at, oldest first.
-    std::deque<QPoint> movesInFlight_;
-    bool moving_ = false;  // inside the program's own move
+    std::deque<QPoint> movesInFlight_;     // not yet reported by the window system, oldest first
+    bool moving_ = false;                  // inside the program's own move
 };

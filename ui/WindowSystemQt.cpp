@@ -1,24 +1,13 @@
-// The window-system layer where the program talks to no window system itself:
-// Qt judges whether its platform can start, ends the program with its own
-// message when it cannot, and looks after its windows on its own.
-#include "WindowSystem.h"
-
+// Where the program talks to no window system itself: Qt does it all.
 #include <QGuiApplication>
 
-std::string CheckDisplay() {
-    return {};
-}
+#include "WindowSystem.h"
 
+void PrepareDisplay() {}
 void WatchDisplay() {}
-
-void EndIfDisplayLost() {}
-
+void EndIfDisplayLost(const QString& /*qtSays*/) {}
 void FlushWindowSystem() {}  // Qt sends what it has buffered when it next processes events
-
 bool ProgramPlacesWindows() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
-
-void NameDesktopEntry(const QWidget& /*window*/) {}  // Qt names it where it can
-
-void OnDestroyedFromOutside(QWidget& /*window*/, const std::function<void()>& /*destroyed*/) {}
+void NameDesktopEntry(const QWidget& /*window*/) {}

@@ -421,16 +421,11 @@ TEST_F(VivlingsTest, ClosingTheWindowDuringARunEndsTheProgramWithCodeZero) {
     EXPECT_TRUE(status->ExitedWith(0)) << status->Describe();
 }
 
-// --- Losing the window from outside --------------------------------------
+// --- Losing the X server --------------------------------------------------
 
 struct LossCase {
     const char* name;
     bool running;
-    // The X server goes away; else another client destroys the window.
-    bool serverEnds;
-    int exitCode;
-    // All that the program writes after the loss.
-    const char* said;
 };
 
 // The one line a lost X server gets, whichever way Qt takes it.
@@ -453,30 +448,14 @@ TEST_P(WindowLossTest, EndsTheProgram) {
     }
     ExpectProgramEnd();
     const std::size_t saidBefore = ProgramOutput().size();
-    if (loss.serverEnds) {
-        x_.reset();  // our own connection would end this test with the server
-        server_.reset();
-    } else {
-        x_->Destroy(window_);
-    }
+    x_.reset();  // our own connection would end this test with the server
+    server_.reset();
     // The program ends within a moment; the wait is long only for slow builds.
     const auto status = program_->WaitForExit(milliseconds(10000));
     ASSERT_TRUE(status.has_value()) << "still running";
-    EXPECT_TRUE(status->ExitedWith(loss.exitCode)) << status->Describe();
+    EXPECT_TRUE(status->ExitedWith(1)) << status->Describe();
     const std::string said = ProgramOutput().substr(saidBefore);
-    EXPECT_TRUE(std::regex_match(said, std::regex(loss.said))) << "the program said:\n" << said;
-}
-
-// Any client may send the program a DestroyNotify for its window; only the X
-// server's own means the window is gone.
-TEST_F(VivlingsTest, ADestroyNotifySentByAnotherClientLeavesTheProgramRunning) {
-    ClickControl(control::Dead);
-    ASSERT_TRUE(WaitForField(FilledDead).met);
-    x_->SendDestroyNotify(window_);
-    // Handled after the sent event: a click that shows proves it was read.
-    ClickCell({10, 10});
-    ASSERT_TRUE(WaitForCell({10, 10}, Look::Black)) << "the window no longer answers";
-    EXPECT_FALSE(program_->WaitForExit(milliseconds(0)).has_value()) << "the program ended";
+    EXPECT_TRUE(std::regex_match(said, std::regex(XServerLost))) << "the program said:\n" << said;
 }
 
 // Qt's own messages reach the standard error once the window is up, as they
@@ -544,13 +523,10 @@ std::string DescriptorName(const ::testing::TestParamInfo<int>& descriptor) {
 INSTANTIATE_TEST_SUITE_P(StartedWithout, ClosedDescriptorTest, ::testing::Values(0, 1, 2),
                          DescriptorName);
 
-INSTANTIATE_TEST_SUITE_P(
-    Losses, WindowLossTest,
-    ::testing::Values(LossCase{"WindowDestroyedWhileIdle", false, false, 0, ""},
-                      LossCase{"WindowDestroyedDuringARun", true, false, 0, ""},
-                      LossCase{"ServerEndsWhileIdle", false, true, 1, XServerLost},
-                      LossCase{"ServerEndsDuringARun", true, true, 1, XServerLost}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Losses, WindowLossTest,
+                         ::testing::Values(LossCase{"ServerEndsWhileIdle", false},
+                                           LossCase{"ServerEndsDuringARun", true}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace e2e

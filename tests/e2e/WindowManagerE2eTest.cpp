@@ -616,13 +616,6 @@ TEST_P(WindowManagerTest, CloseDuringARunEndsTheProgramWithCodeZero) {
     ExpectExitZero();
 }
 
-TEST_P(WindowManagerTest, WindowDestroyedByAnotherProgramEndsTheProgramWithCodeZero) {
-    StartRun();
-    programMayEnd_ = true;
-    x_->Destroy(window_);
-    ExpectExitZero();
-}
-
 // Run in every test run.
 INSTANTIATE_TEST_SUITE_P(
     Light, WindowManagerTest,

@@ -617,18 +617,4 @@ bool XClient::IsMaximized(WindowId window) const {
            std::find(states.begin(), states.end(), horizontal) != states.end();
 }
 
-void XClient::Destroy(WindowId window) const {
-    XDestroyWindow(display_.get(), window);
-    XSync(display_.get(), False);
-}
-
-void XClient::SendDestroyNotify(WindowId window) const {
-    XEvent event{};
-    event.xdestroywindow.type = DestroyNotify;
-    event.xdestroywindow.event = window;
-    event.xdestroywindow.window = window;
-    XSendEvent(display_.get(), window, False, StructureNotifyMask, &event);
-    XSync(display_.get(), False);
-}
-
 }  // namespace xclient

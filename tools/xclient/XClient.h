@@ -169,14 +169,6 @@ class XClient {
     // Whether the window's _NET_WM_STATE holds both maximized states.
     bool IsMaximized(WindowId window) const;
 
-    // Destroys the window from outside, as another program may at any time
-    // (xdotool windowclose does this); the program that made it is not asked.
-    void Destroy(WindowId window) const;
-
-    // Sends the window's program a DestroyNotify for the window, as any other
-    // client may, while the window stays.
-    void SendDestroyNotify(WindowId window) const;
-
   private:
     // The root window's children, bottom of the stacking order first.
     std::vector<WindowId> TopLevels() const;
