@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "AgeColor.h"
 #include "Field.h"
@@ -218,6 +220,9 @@ class MainWindowTest : public QObject {
     void ResetKeepsTheCountShownUntilTheNextTick();
     void ResetsFillByKind();
     void SliderSetsThePause();
+    void KeysPressTheFocusedButtonAsSpaceDoes_data();
+    void KeysPressTheFocusedButtonAsSpaceDoes();
+    void ReturnLeavesTheSliderAndTheIterationsBoxToThemselves();
     void StepPausesForTheSlidersValue_data();
     void StepPausesForTheSlidersValue();
     void ReColorSpreadsTheRampOverTheGenerations();
@@ -786,6 +791,64 @@ void MainWindowTest::SliderSetsThePause() {
     QCOMPARE(StepDelay, 3);
     QTest::keyClick(window_->TrackBar1, Qt::Key_End);
     QCOMPARE(StepDelay, 200);
+}
+
+void MainWindowTest::KeysPressTheFocusedButtonAsSpaceDoes_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    for (const char* button : {"ButtonRun", "ButtonStep", "ButtonStop", "ButtonRandom",
+                               "ButtonDead", "ButtonAlive", "ButtonReColor"}) {
+        for (const auto& [name, key] : {std::pair{QString("Space"), Qt::Key_Space},
+                                        std::pair{QString("Return"), Qt::Key_Return},
+                                        std::pair{QString("keypad Enter"), Qt::Key_Enter}}) {
+            QTest::newRow(qPrintable(QString("%1, %2").arg(button, name)))
+                << QString(button) << int(key);
+        }
+    }
+}
+
+void MainWindowTest::KeysPressTheFocusedButtonAsSpaceDoes() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    auto* const pressed = window_->findChild<QPushButton*>(button);
+    QVERIFY(pressed != nullptr);
+    pressed->setFocus();
+    QVERIFY(pressed->hasFocus());
+    // Run runs until something stops it: the first generation does.
+    AtGeneration(1, [] { StopFlag = true; });
+    const QSignalSpy clicks(pressed, &QPushButton::clicked);
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(pressed, Qt::Key(key), modifiers);
+    QCOMPARE(clicks.count(), 1);
+}
+
+void MainWindowTest::ReturnLeavesTheSliderAndTheIterationsBoxToThemselves() {
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QList<std::shared_ptr<QSignalSpy>> clicks;
+    for (QPushButton* const button : window_->findChildren<QPushButton*>()) {
+        clicks.append(std::make_shared<QSignalSpy>(button, &QPushButton::clicked));
+    }
+    const int iteration = Iteration;
+    for (QWidget* const control : {static_cast<QWidget*>(window_->TrackBar1),
+                                   static_cast<QWidget*>(window_->EditIterations)}) {
+        control->setFocus();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(control, key);
+        }
+        QVERIFY(control->hasFocus());
+    }
+    QTest::keyClick(window_->TrackBar1, Qt::Key_Right);
+    QCOMPARE(StepDelay, 1);
+    for (const auto& spy : clicks) {
+        QCOMPARE(spy->count(), 0);
+    }
+    QCOMPARE(Iteration, iteration);
 }
 
 void MainWindowTest::StepPausesForTheSlidersValue_data() {

@@ -597,6 +597,22 @@ TEST_P(WindowManagerTest, PressTogglesTheCellUnderThePointer) {
     }
 }
 
+TEST_P(WindowManagerTest, ReturnAndKeypadEnterPressTheFocusedButton) {
+    // A click on Dead gives it the focus; Tab takes it on to Alive, and back.
+    Reset(control::Dead, Look::Photograph);
+    x_->PressKeys({"Tab"});
+    x_->PressKeys({"Return"});
+    const Seen alive =
+        WaitForField([](const FieldView& field) { return field.AllLook(Look::Black); });
+    ASSERT_TRUE(alive.met) << "Return on Alive: " << alive.last;
+    ASSERT_TRUE(SettledFrame().has_value());
+    x_->PressKeys({"Shift_L", "Tab"});
+    x_->PressKeys({"KP_Enter"});
+    const Seen dead =
+        WaitForField([](const FieldView& field) { return field.AllLook(Look::Photograph); });
+    ASSERT_TRUE(dead.met) << "keypad Enter on Dead: " << dead.last;
+}
+
 TEST_P(WindowManagerTest, CloseDuringARunEndsTheProgramWithCodeZero) {
     StartRun();
     programMayEnd_ = true;
