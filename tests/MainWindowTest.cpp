@@ -26,6 +26,7 @@
 #include "RunLoop.h"
 #include "TApplication.h"
 #include "Unit1.h"
+#include "WindowPlace.h"
 
 namespace {
 
@@ -208,6 +209,8 @@ class MainWindowTest : public QObject {
     void UnpaintedOverlayShowsThePhotographAlone();
     void LayersComposeWithRedSeeThrough();
 
+    void WindowFitsItsFrameToTheScreen_data();
+    void WindowFitsItsFrameToTheScreen();
     void ShakeVisitsTwoHundredPositionsAndReturns();
     void ShakeLeavesAWindowHeldInPlaceAlone_data();
     void ShakeLeavesAWindowHeldInPlaceAlone();
@@ -580,6 +583,33 @@ void MainWindowTest::LayersComposeWithRedSeeThrough() {
         QCOMPARE(grab.pixel(x, 520), WindowColor);  // below the field
     }
     QCOMPARE(window_->ImageBackground->Picture(), photograph);  // never drawn on
+}
+
+void MainWindowTest::WindowFitsItsFrameToTheScreen_data() {
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("expected");
+    const QSize frame(664, 566);
+    QTest::newRow("1024 x 768: the designed place")
+        << frame << QRect(0, 0, 1024, 768) << QPoint(183, 38);
+    QTest::newRow("exactly fits at the designed place")
+        << frame << QRect(0, 0, 183 + 664, 38 + 566) << QPoint(183, 38);
+    QTest::newRow("800 x 600: just enough left and up")
+        << frame << QRect(0, 0, 800, 600) << QPoint(136, 34);
+    QTest::newRow("640 x 480: the area's top-left")
+        << frame << QRect(0, 0, 640, 480) << QPoint(0, 0);
+    QTest::newRow("too narrow alone") << frame << QRect(0, 0, 600, 800) << QPoint(0, 38);
+    QTest::newRow("a panel above the designed place")
+        << frame << QRect(0, 40, 1024, 728) << QPoint(183, 40);
+    QTest::newRow("a panel on the left, larger than the area")
+        << frame << QRect(48, 0, 592, 480) << QPoint(48, 0);
+}
+
+void MainWindowTest::WindowFitsItsFrameToTheScreen() {
+    QFETCH(QSize, frame);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, expected);
+    QCOMPARE(WindowPlace::Fitted({183, 38}, frame, available), expected);
 }
 
 void MainWindowTest::ShakeVisitsTwoHundredPositionsAndReturns() {

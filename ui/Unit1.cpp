@@ -39,7 +39,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     // The hidden window exists from here on, so that the position below and
     // every later move set the frame's corner the same way.
     create();
-    move(DesignedPosition);
+    place_.Open(DesignedPosition);
     NameDesktopEntry(*this);
     // A window destroyed by another program ends the program as a close does.
     OnDestroyedFromOutside(*this, [] {

@@ -44,6 +44,8 @@ inline constexpr Rect Random{560, 288, 75, 25};
 inline constexpr Rect Dead{560, 328, 75, 25};
 inline constexpr Rect Alive{560, 368, 75, 25};
 inline constexpr Rect Iterations{568, 40, 57, 21};
+inline constexpr Rect Slider{536, 88, 113, 33};
+inline constexpr Rect ReColor{560, 440, 75, 25};
 }  // namespace control
 
 struct Cell {
