@@ -729,8 +729,8 @@ TEST_P(SmallScreenTest, WholeFrameAndEveryControlAreOnTheScreen) {
     Click(control::Step.Center());
     const Seen stepped = WaitForField([&](const FieldView& field) { return field != *stopped; });
     ASSERT_TRUE(stepped.met) << "Step changed nothing";
-    // Right after a reset, Re-Color shows every cell as the newest, in the
-    // ramp's last color.
+    // Right after a reset, Re-Color shows every cell as the newest, in one
+    // color of the ramp.
     ASSERT_NO_FATAL_FAILURE(Reset(control::Alive, Look::Black));
     Click(control::ReColor.Center());
     const Seen recolored =
