@@ -25,6 +25,8 @@ constexpr std::size_t MostMovesInFlight = 1000;
 // Calls its action once, when the window it watches is first exposed: by then
 // a window manager has framed the window and told the frame's extents.
 class FirstExposure : public QObject {
+    Q_OBJECT
+
   public:
     FirstExposure(QWindow& window, std::function<void()> action)
         : QObject(&window), action_(std::move(action)) {
@@ -47,7 +49,7 @@ class FirstExposure : public QObject {
 
 }  // namespace
 
-QPoint WindowPlace::Fitted(QPoint place, QSize frame, const QRect& available) {
+QPoint WindowPlace::Fitted(QPoint place, QSize frame, QRect available) {
     // Each way alone: the far edge is brought in first, then the near one,
     // which wins where the frame is larger than the area.
     const auto fit = [](int at, int length, int start, int areaLength) {
@@ -161,3 +163,5 @@ void WindowPlace::StateChanged() {
     // once it is restored.
     askedPosition_.reset();
 }
+
+#include "WindowPlace.moc"

@@ -38,7 +38,7 @@ class WindowPlace {
     // Where a frame of the size, asked for at the place, stands within the
     // available area: moved just enough to lie in it, and to its top-left
     // where it is larger.
-    static QPoint Fitted(QPoint place, QSize frame, const QRect& available);
+    static QPoint Fitted(QPoint place, QSize frame, QRect available);
 
     // Places the window, created and not yet shown, at its designed place.
     void Open(QPoint designed);
