@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "AgeColor.h"
 #include "Contrast.h"
@@ -23,6 +25,7 @@
 #include "RunLoop.h"
 #include "TApplication.h"
 #include "Unit1.h"
+#include "WindowPlace.h"
 
 namespace {
 
@@ -205,6 +208,8 @@ class MainWindowTest : public QObject {
     void UnpaintedOverlayShowsThePhotographAlone();
     void LayersComposeWithRedSeeThrough();
 
+    void WindowFitsItsFrameToTheScreen_data();
+    void WindowFitsItsFrameToTheScreen();
     void ShakeVisitsTwoHundredPositionsAndReturns();
     void ShakeLeavesAWindowHeldInPlaceAlone_data();
     void ShakeLeavesAWindowHeldInPlaceAlone();
@@ -217,6 +222,9 @@ class MainWindowTest : public QObject {
     void ResetKeepsTheCountShownUntilTheNextTick();
     void ResetsFillByKind();
     void SliderSetsThePause();
+    void KeysPressTheFocusedButtonAsSpaceDoes_data();
+    void KeysPressTheFocusedButtonAsSpaceDoes();
+    void ReturnLeavesTheSliderAndTheIterationsBoxToThemselves();
     void StepPausesForTheSlidersValue_data();
     void StepPausesForTheSlidersValue();
     void ReColorSpreadsTheRampOverTheGenerations();
@@ -578,6 +586,33 @@ void MainWindowTest::LayersComposeWithRedSeeThrough() {
     QCOMPARE(window_->ImageBackground->Picture(), photograph);  // never drawn on
 }
 
+void MainWindowTest::WindowFitsItsFrameToTheScreen_data() {
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QPoint>("expected");
+    const QSize frame(664, 566);
+    QTest::newRow("1024 x 768: the designed place")
+        << frame << QRect(0, 0, 1024, 768) << QPoint(183, 38);
+    QTest::newRow("exactly fits at the designed place")
+        << frame << QRect(0, 0, 183 + 664, 38 + 566) << QPoint(183, 38);
+    QTest::newRow("800 x 600: just enough left and up")
+        << frame << QRect(0, 0, 800, 600) << QPoint(136, 34);
+    QTest::newRow("640 x 480: the area's top-left")
+        << frame << QRect(0, 0, 640, 480) << QPoint(0, 0);
+    QTest::newRow("too narrow alone") << frame << QRect(0, 0, 600, 800) << QPoint(0, 38);
+    QTest::newRow("a panel above the designed place")
+        << frame << QRect(0, 40, 1024, 728) << QPoint(183, 40);
+    QTest::newRow("a panel on the left, larger than the area")
+        << frame << QRect(48, 0, 592, 480) << QPoint(48, 0);
+}
+
+void MainWindowTest::WindowFitsItsFrameToTheScreen() {
+    QFETCH(QSize, frame);
+    QFETCH(QRect, available);
+    QFETCH(QPoint, expected);
+    QCOMPARE(WindowPlace::Fitted({183, 38}, frame, available), expected);
+}
+
 void MainWindowTest::ShakeVisitsTwoHundredPositionsAndReturns() {
     window_->show();
     QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -792,6 +827,64 @@ void MainWindowTest::SliderSetsThePause() {
     QCOMPARE(StepDelay, 3);
     QTest::keyClick(window_->TrackBar1, Qt::Key_End);
     QCOMPARE(StepDelay, 200);
+}
+
+void MainWindowTest::KeysPressTheFocusedButtonAsSpaceDoes_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    for (const char* button : {"ButtonRun", "ButtonStep", "ButtonStop", "ButtonRandom",
+                               "ButtonDead", "ButtonAlive", "ButtonReColor"}) {
+        for (const auto& [name, key] : {std::pair{QString("Space"), Qt::Key_Space},
+                                        std::pair{QString("Return"), Qt::Key_Return},
+                                        std::pair{QString("keypad Enter"), Qt::Key_Enter}}) {
+            QTest::newRow(qPrintable(QString("%1, %2").arg(button, name)))
+                << QString(button) << int(key);
+        }
+    }
+}
+
+void MainWindowTest::KeysPressTheFocusedButtonAsSpaceDoes() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    auto* const pressed = window_->findChild<QPushButton*>(button);
+    QVERIFY(pressed != nullptr);
+    pressed->setFocus();
+    QVERIFY(pressed->hasFocus());
+    // Run runs until something stops it: the first generation does.
+    AtGeneration(1, [] { StopFlag = true; });
+    const QSignalSpy clicks(pressed, &QPushButton::clicked);
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(pressed, Qt::Key(key), modifiers);
+    QCOMPARE(clicks.count(), 1);
+}
+
+void MainWindowTest::ReturnLeavesTheSliderAndTheIterationsBoxToThemselves() {
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    QList<std::shared_ptr<QSignalSpy>> clicks;
+    for (QPushButton* const button : window_->findChildren<QPushButton*>()) {
+        clicks.append(std::make_shared<QSignalSpy>(button, &QPushButton::clicked));
+    }
+    const int iteration = Iteration;
+    for (QWidget* const control : {static_cast<QWidget*>(window_->TrackBar1),
+                                   static_cast<QWidget*>(window_->EditIterations)}) {
+        control->setFocus();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(control, key);
+        }
+        QVERIFY(control->hasFocus());
+    }
+    QTest::keyClick(window_->TrackBar1, Qt::Key_Right);
+    QCOMPARE(StepDelay, 1);
+    for (const auto& spy : clicks) {
+        QCOMPARE(spy->count(), 0);
+    }
+    QCOMPARE(Iteration, iteration);
 }
 
 void MainWindowTest::StepPausesForTheSlidersValue_data() {

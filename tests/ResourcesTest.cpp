@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <QImage>
 #include <QString>
+#include <algorithm>
+#include <cmath>
 
 #include <cstddef>
 #include <cstdint>
@@ -131,24 +133,60 @@ TEST(Photograph, PictureRowsStayClearOfRed) {
     EXPECT_EQ(reddish, 0);
 }
 
-// A dark picture with pale parts, not a blank or inverted one.
-TEST(Photograph, PictureIsDarkWithPaleDetail) {
+// WCAG's relative luminance of an sRGB color.
+double RelativeLuminance(const Bgr& pixel) {
+    const auto linear = [](int channel) {
+        const double value = channel / 255.0;
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(pixel.red) + 0.7152 * linear(pixel.green) + 0.0722 * linear(pixel.blue);
+}
+
+double Contrast(double luminance, double other) {
+    return (std::max(luminance, other) + 0.05) / (std::min(luminance, other) + 0.05);
+}
+
+// A cell set alive by a press or a reset is painted black, the ramp's last
+// color is white: each stands at WCAG contrast 3:1 or more against nearly
+// every pixel of the picture, so that wherever a live cell lies it shows.
+TEST(Photograph, BlackAndWhiteCellsStandOutAlmostEverywhere) {
     ASSERT_EQ(Photograph().size(), PhotoFileSize);
-    long long blueSum = 0;
-    int nearBlack = 0;
-    int pale = 0;
+    int blackShows = 0;
+    int whiteShows = 0;
     for (int y = 0; y < PictureRows; ++y) {
         for (int x = 0; x < PhotoWidth; ++x) {
-            const int blue = StoredPixel(x, y).blue;
-            blueSum += blue;
-            nearBlack += blue <= 40 ? 1 : 0;
-            pale += blue >= 140 ? 1 : 0;
+            const double luminance = RelativeLuminance(StoredPixel(x, y));
+            blackShows += Contrast(luminance, 0.0) >= 3.0 ? 1 : 0;
+            whiteShows += Contrast(luminance, 1.0) >= 3.0 ? 1 : 0;
         }
     }
-    const int pixels = PhotoWidth * PictureRows;
-    EXPECT_LT(blueSum / pixels, 96);
-    EXPECT_GT(nearBlack, pixels / 4);
-    EXPECT_GT(pale, pixels / 50);
+    const double pixels = PhotoWidth * PictureRows;
+    EXPECT_GE(blackShows / pixels, 0.95)
+        << "a black cell stands out on " << blackShows << " pixels";
+    EXPECT_GE(whiteShows / pixels, 0.95)
+        << "a white cell stands out on " << whiteShows << " pixels";
+}
+
+// Still a picture: a ground with paler parts on it, not a flat field.
+TEST(Photograph, PictureHasAGroundAndPaleDetail) {
+    ASSERT_EQ(Photograph().size(), PhotoFileSize);
+    std::vector<int> blues;
+    for (int y = 0; y < PictureRows; ++y) {
+        for (int x = 0; x < PhotoWidth; ++x) {
+            blues.push_back(StoredPixel(x, y).blue);
+        }
+    }
+    std::sort(blues.begin(), blues.end());
+    const int darkest = blues.front();
+    const int palest = blues.back();
+    const int median = blues[blues.size() / 2];
+    EXPECT_GE(palest - darkest, 40);
+    // The ground takes most of the picture; the parts are paler.
+    EXPECT_LT(median - darkest, (palest - darkest) / 2);
+    const auto pale = std::count_if(blues.begin(), blues.end(), [&](int blue) {
+        return blue >= darkest + (palest - darkest) / 2;
+    });
+    EXPECT_GT(pale, static_cast<long>(blues.size() / 50));
 }
 
 TEST(Photograph, QtReadsEveryPixelAsStored) {

@@ -1,4 +1,4 @@
-// Draws the background photograph: a dark, bluish-grey radiograph of a round
+// Draws the background photograph: a mid-toned, bluish-grey radiograph of a round
 // geared mechanism - a pale spoked wheel inside a heavy case ring, a train of
 // toothed wheels, a balance with its spiral spring, bridges, screws, pins and a
 // coil spring - 500x500 pixels above one extra bottom row of pure red, written
@@ -623,7 +623,7 @@ Film Exposure(const Film& density) {
     for (int y = 0; y < Side; ++y) {
         for (int x = 0; x < Side; ++x) {
             const double edge = soft.At(x, y) - near.At(x, y);
-            exposure.At(x, y) = soft.At(x, y) + 0.9 * edge + 0.25 * glow.At(x, y);
+            exposure.At(x, y) = soft.At(x, y) + 1.6 * edge + 0.25 * glow.At(x, y);
         }
     }
     return exposure;
@@ -642,15 +642,17 @@ double Develop(double exposure, int x, int y) {
     return Clamp(fog + 0.85 * response + grain * (0.5 + response), 0.0, 1.0);
 }
 
-// Bluish grey: blue a little above green, green a little above red.
+// Bluish grey in mid tones: from a dark slate where the film saw no metal to
+// a pale steel for the densest parts, blue a little above green, green a
+// little above red. Every tone keeps its relative luminance between about
+// 0.10 and 0.29, so that a black and a white square each stand out at a
+// contrast of 3:1 or more wherever they lie.
 bmp::Rgb Tint(double brightness) {
-    const auto channel = [brightness](double gain) {
-        return static_cast<std::uint8_t>(Clamp(std::floor(brightness * gain + 0.5), 0.0, 255.0));
+    const double green = 92.0 + 55.0 * brightness;
+    const auto channel = [](double level) {
+        return static_cast<std::uint8_t>(Clamp(std::floor(level + 0.5), 0.0, 255.0));
     };
-    const std::uint8_t blue = channel(250.0);
-    const std::uint8_t green = std::min(channel(228.0), blue);
-    const std::uint8_t red = std::min(channel(206.0), green);
-    return {red, green, blue};
+    return {channel(green - 22.0), channel(green), channel(green + 28.0)};
 }
 
 std::vector<bmp::Rgb> Photograph() {

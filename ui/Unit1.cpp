@@ -90,7 +90,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent), Ui::TForm1() {  // null till 
     setupUi(this);  // double-buffered already: Qt paints the window in one piece
     FormCreate();
     create();  // every move from here on sets the frame's corner the same way
-    move(DesignedPosition);
+    place_.Open(DesignedPosition);
     NameDesktopEntry(*this);
 }
 

@@ -1,10 +1,14 @@
 #include "WindowPlace.h"
 
+#include <QEvent>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <iterator>
+#include <utility>
 
 #include "WindowSystem.h"
 
@@ -18,7 +22,72 @@ namespace {
 // they began, so the last one asked for stays the last one kept.
 constexpr std::size_t MostMovesInFlight = 1000;
 
+// Calls its action once, when the window it watches is first exposed: by then
+// a window manager has framed the window and told the frame's extents.
+class FirstExposure : public QObject {
+    Q_OBJECT
+
+  public:
+    FirstExposure(QWindow& window, std::function<void()> action)
+        : QObject(&window), action_(std::move(action)) {
+        window.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            deleteLater();
+            action_();
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> action_;
+};
+
 }  // namespace
+
+QPoint WindowPlace::Fitted(QPoint place, QSize frame, QRect available) {
+    // Each way alone: the far edge is brought in first, then the near one,
+    // which wins where the frame is larger than the area.
+    const auto fit = [](int at, int length, int start, int areaLength) {
+        return std::max(start, std::min(at, start + areaLength - length));
+    };
+    return {fit(place.x(), frame.width(), available.x(), available.width()),
+            fit(place.y(), frame.height(), available.y(), available.height())};
+}
+
+QPoint WindowPlace::FittedToScreen() const {
+    const QScreen* const screen = window_.screen();
+    if (screen == nullptr) {
+        return *designed_;
+    }
+    return Fitted(*designed_, window_.frameGeometry().size(), screen->availableGeometry());
+}
+
+void WindowPlace::Open(QPoint designed) {
+    // Where the window system places every window itself (Wayland alone),
+    // the place asked for stays as it is, to no effect.
+    if (!ProgramPlacesWindows()) {
+        window_.move(designed);
+        return;
+    }
+    designed_ = designed;
+    window_.move(FittedToScreen());
+    if (QWindow* const handle = window_.windowHandle()) {
+        new FirstExposure(*handle, [this] { FitFrame(); });
+    }
+}
+
+void WindowPlace::FitFrame() {
+    const QPoint fitted = FittedToScreen();
+    designed_.reset();
+    if (fitted != Position()) {
+        MoveTo(fitted);
+    }
+}
 
 QPoint WindowPlace::Position() const {
     // The last place asked for while it is still to come (or held), else
@@ -94,3 +163,5 @@ void WindowPlace::StateChanged() {
     // once it is restored.
     askedPosition_.reset();
 }
+
+#include "WindowPlace.moc"

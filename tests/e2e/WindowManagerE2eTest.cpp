@@ -23,6 +23,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -111,7 +112,7 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
                 << manager.name << " runs no window manager on its XWayland; its output:\n"
                 << desktop_->Log();
         } else {
-            server_ = std::make_unique<XvfbServer>();
+            server_ = std::make_unique<XvfbServer>(Screen());
             displayEnvironment_ = {"DISPLAY=" + server_->DisplayName()};
             x_ = std::make_unique<XClient>(server_->DisplayName());
             x_->WatchTopLevels();
@@ -119,6 +120,11 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         }
         ASSERT_NO_FATAL_FAILURE(StartProgram());
     }
+
+    // The private X server's screen, WIDTHxHEIGHTxDEPTH.
+    virtual std::string Screen() const { return "1024x768x24"; }
+    // Whether the whole field can show on that screen.
+    virtual bool FieldFitsTheScreen() const { return true; }
 
     void TearDown() override {
         if (program_ && !programMayEnd_) {
@@ -181,11 +187,13 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
         })) << "no framed window captioned \""
             << Caption << "\" appeared: " << WhatShows() << "; " << ManagerState();
         frame_ = *frame;
-        const Seen painted = WaitForField([](const FieldView& field) {
-            return field.Count(Look::Photograph) + field.Count(Look::Black) ==
-                   FieldSize * FieldSize;
-        });
-        ASSERT_TRUE(painted.met) << "the field never showed whole; last seen: " << painted.last;
+        if (FieldFitsTheScreen()) {
+            const Seen painted = WaitForField([](const FieldView& field) {
+                return field.Count(Look::Photograph) + field.Count(Look::Black) ==
+                       FieldSize * FieldSize;
+            });
+            ASSERT_TRUE(painted.met) << "the field never showed whole; last seen: " << painted.last;
+        }
         // Whatever the manager does to a new window is done before the tests
         // begin: it stands still and has the focus, so that no press on it
         // is taken for a press that gives it the focus.
@@ -244,6 +252,24 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
 
     std::optional<Rect> FrameRect() const { return x_->ScreenRect(frame_); }
     std::optional<Rect> InsideRect() const { return x_->ScreenRect(window_); }
+
+    // The frame as it shows: the inside and the frame's extents around it. A
+    // manager's frame window may reach further, with borders that only catch
+    // the pointer for resizing.
+    std::optional<Rect> VisibleFrame() const {
+        const auto inside = InsideRect();
+        // A window left unframed (kwin_wayland 6.7 frames no X window) may
+        // carry no extents: the window is all of its frame.
+        const auto extents = frame_ == window_
+                                 ? x_->FrameExtentsOf(window_).value_or(xclient::FrameExtents{})
+                                 : x_->FrameExtentsOf(window_);
+        if (!inside || !extents) {
+            return std::nullopt;
+        }
+        return Rect{inside->x - extents->left, inside->y - extents->top,
+                    inside->width + extents->left + extents->right,
+                    inside->height + extents->top + extents->bottom};
+    }
 
     // Waits until the frame has stood still for a while, every move asked
     // for handled, and returns where it stands.
@@ -396,19 +422,10 @@ TEST_P(WindowManagerTest, FrameOpensAtTheDesignedPlace) {
     if (Tiles()) {
         GTEST_SKIP() << "the manager places the window in a tile";
     }
-    // The visible frame: a manager's frame window may reach further, with
-    // borders that only catch the pointer for resizing.
     std::optional<Point> corner;
     const bool placed = WaitUntil([&] {
-        const auto inside = InsideRect();
-        // A window left unframed (kwin_wayland 6.7 frames no X window) may
-        // carry no extents: the window is all of its frame.
-        const auto extents = frame_ == window_
-                                 ? x_->FrameExtentsOf(window_).value_or(xclient::FrameExtents{})
-                                 : x_->FrameExtentsOf(window_);
-        corner = inside && extents
-                     ? std::optional<Point>({inside->x - extents->left, inside->y - extents->top})
-                     : std::nullopt;
+        const auto frame = VisibleFrame();
+        corner = frame ? std::optional<Point>({frame->x, frame->y}) : std::nullopt;
         return corner == DesignedPosition;
     });
     ASSERT_TRUE(placed) << "the frame's outer corner stands at "
@@ -609,6 +626,22 @@ TEST_P(WindowManagerTest, PressTogglesTheCellUnderThePointer) {
     }
 }
 
+TEST_P(WindowManagerTest, ReturnAndKeypadEnterPressTheFocusedButton) {
+    // A click on Dead gives it the focus; Tab takes it on to Alive, and back.
+    Reset(control::Dead, Look::Photograph);
+    x_->PressKeys({"Tab"});
+    x_->PressKeys({"Return"});
+    const Seen alive =
+        WaitForField([](const FieldView& field) { return field.AllLook(Look::Black); });
+    ASSERT_TRUE(alive.met) << "Return on Alive: " << alive.last;
+    ASSERT_TRUE(SettledFrame().has_value());
+    x_->PressKeys({"Shift_L", "Tab"});
+    x_->PressKeys({"KP_Enter"});
+    const Seen dead =
+        WaitForField([](const FieldView& field) { return field.AllLook(Look::Photograph); });
+    ASSERT_TRUE(dead.met) << "keypad Enter on Dead: " << dead.last;
+}
+
 TEST_P(WindowManagerTest, CloseDuringARunEndsTheProgramWithCodeZero) {
     StartRun();
     programMayEnd_ = true;
@@ -616,13 +649,128 @@ TEST_P(WindowManagerTest, CloseDuringARunEndsTheProgramWithCodeZero) {
     ExpectExitZero();
 }
 
+// The same desktops on screens of other sizes; a tiling manager places the
+// window itself, and a compositor's XWayland has a screen of its own.
+class ScreenSizeTest : public WindowManagerTest {
+  protected:
+    void SetUp() override {
+        if (GetParam().tiles || GetParam().xwaylandOf) {
+            GTEST_SKIP() << "the manager places the window itself, or has a screen of its own";
+        }
+        WindowManagerTest::SetUp();
+    }
+
+    // Waits until the frame stands still, and returns where it shows.
+    std::optional<Rect> PlacedFrame() const {
+        return SettledFrame() ? VisibleFrame() : std::nullopt;
+    }
+};
+
+class SmallScreenTest : public ScreenSizeTest {
+    std::string Screen() const override { return "800x600x24"; }
+};
+
+class TinyScreenTest : public ScreenSizeTest {
+    std::string Screen() const override { return "640x480x24"; }
+    bool FieldFitsTheScreen() const override { return false; }
+};
+
+class LargeScreenTest : public ScreenSizeTest {
+    std::string Screen() const override { return "1280x1024x24"; }
+};
+
+bool Holds(const Rect& outer, const Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+// At (183, 38) the frame would run off the right and bottom edges: it moves
+// just enough to lie on the screen, every control on it and pressed there,
+// and a reset shakes it from where it stands and back there.
+TEST_P(SmallScreenTest, WholeFrameAndEveryControlAreOnTheScreen) {
+    constexpr Rect screen{0, 0, 800, 600};
+    const auto frame = PlacedFrame();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_TRUE(Holds(screen, *frame)) << ::testing::PrintToString(*frame);
+    // Just enough: the edges it would have run off are the screen's.
+    EXPECT_EQ(frame->x + frame->width, screen.width) << ::testing::PrintToString(*frame);
+    EXPECT_EQ(frame->y + frame->height, screen.height) << ::testing::PrintToString(*frame);
+    const auto inside = InsideRect();
+    ASSERT_TRUE(inside.has_value());
+    for (const Rect& control :
+         {control::Run, control::Step, control::Stop, control::Random, control::Dead,
+          control::Alive, control::Iterations, control::Slider, control::ReColor}) {
+        const Rect onScreen{inside->x + control.x, inside->y + control.y, control.width,
+                            control.height};
+        EXPECT_TRUE(Holds(screen, onScreen)) << ::testing::PrintToString(onScreen);
+    }
+    const auto start = SettledFrame();
+    ASSERT_TRUE(start.has_value());
+    TakeFrameMoves();
+    ASSERT_NO_FATAL_FAILURE(Reset(control::Alive, Look::Black));
+    ExpectMoves(TakeFrameMoves(), ShakePositions({start->x, start->y}));
+    EXPECT_EQ(SettledFrame(), start);
+    // Dead, Random, Run, Stop, Step, Alive and Re-Color, each pressed where it
+    // stands, each seen in the field. A press is made once the program has
+    // taken the one before: two presses that reach a busy program together
+    // may come as one.
+    ASSERT_NO_FATAL_FAILURE(Reset(control::Dead, Look::Photograph));
+    Click(control::Random.Center());
+    const Seen random = WaitForField([](const FieldView& field) {
+        return field.Count(Look::Black) > FieldSize * FieldSize / 4;
+    });
+    ASSERT_TRUE(random.met) << "Random: " << random.last;
+    ASSERT_NO_FATAL_FAILURE(StartRun());
+    Click(control::Stop.Center());
+    std::optional<FieldView> stopped;
+    const bool stands = WaitUntil([&] {
+        const auto before = ReadField();
+        std::this_thread::sleep_for(milliseconds(300));
+        stopped = ReadField();
+        return before && stopped && *before == *stopped;
+    });
+    ASSERT_TRUE(stands) << "Stop: the field still changes";
+    Click(control::Step.Center());
+    const Seen stepped = WaitForField([&](const FieldView& field) { return field != *stopped; });
+    ASSERT_TRUE(stepped.met) << "Step changed nothing";
+    // Right after a reset, Re-Color shows every cell as the newest, in one
+    // color of the ramp.
+    ASSERT_NO_FATAL_FAILURE(Reset(control::Alive, Look::Black));
+    Click(control::ReColor.Center());
+    const Seen recolored =
+        WaitForField([](const FieldView& field) { return field.AllLook(Look::Colored); });
+    EXPECT_TRUE(recolored.met) << "Re-Color: " << recolored.last;
+}
+
+// Larger than the screen: the frame's top-left is the screen's.
+TEST_P(TinyScreenTest, FrameStandsAtTheScreensTopLeft) {
+    const auto frame = PlacedFrame();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(Point({frame->x, frame->y}), Point({0, 0})) << ::testing::PrintToString(*frame);
+}
+
+TEST_P(LargeScreenTest, FrameKeepsTheDesignedPlace) {
+    const auto frame = PlacedFrame();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(Point({frame->x, frame->y}), DesignedPosition) << ::testing::PrintToString(*frame);
+}
+
+const Manager LightManagers[] = {
+    Manager{"openbox", {"/usr/bin/openbox"}, false},
+    Manager{"xfwm4", {"/usr/bin/xfwm4", "--compositor=off"}, true},
+    Manager{"i3", {"/usr/bin/i3", "-c", VIVLINGS_I3_CONFIG}, false, true},
+};
+
+std::string ManagerName(const ::testing::TestParamInfo<Manager>& test) {
+    return test.param.name;
+}
+
 // Run in every test run.
-INSTANTIATE_TEST_SUITE_P(
-    Light, WindowManagerTest,
-    ::testing::Values(Manager{"openbox", {"/usr/bin/openbox"}, false},
-                      Manager{"xfwm4", {"/usr/bin/xfwm4", "--compositor=off"}, true},
-                      Manager{"i3", {"/usr/bin/i3", "-c", VIVLINGS_I3_CONFIG}, false, true}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Light, WindowManagerTest, ::testing::ValuesIn(LightManagers), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Light, SmallScreenTest, ::testing::ValuesIn(LightManagers), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Light, TinyScreenTest, ::testing::ValuesIn(LightManagers), ManagerName);
+INSTANTIATE_TEST_SUITE_P(Light, LargeScreenTest, ::testing::ValuesIn(LightManagers), ManagerName);
 
 // Run by tests/desktops/run, which installs them first.
 INSTANTIATE_TEST_SUITE_P(
@@ -640,7 +788,7 @@ INSTANTIATE_TEST_SUITE_P(
                 .command = {ProgramOf(Compositor::KWin)},
                 .sessionBus = true,
                 .xwaylandOf = Compositor::KWin}),
-    [](const auto& test) { return std::string(test.param.name); });
+    ManagerName);
 
 }  // namespace
 }  // namespace e2e
