@@ -12,6 +12,10 @@ class QWidget;
 // Qt for X first, where a program may place its own window.
 void PrepareDisplay();
 
+// Where Qt found no display for any platform it tried: which one the
+// program tried and why, as the window system below Qt would tell it.
+QString DisplayFailure();
+
 // Once the application object has connected: from here on a lost display
 // ends the program with one line that names it and exit code 1.
 void WatchDisplay();

@@ -4,6 +4,9 @@
 #include "WindowSystem.h"
 
 void PrepareDisplay() {}
+QString DisplayFailure() {
+    return QStringLiteral("cannot open its window: Qt could start none of its platforms");
+}
 void WatchDisplay() {}
 void EndIfDisplayLost(const QString& /*qtSays*/) {}
 void FlushWindowSystem() {}  // Qt sends what it has buffered when it next processes events
