@@ -5,10 +5,12 @@
 # Usage: cmake -DOBJDUMP=objdump -DPROGRAM=path -P NoFusedMultiplyAdd.cmake
 execute_process(COMMAND ${OBJDUMP} --disassemble --no-show-raw-insn ${PROGRAM}
     OUTPUT_VARIABLE code RESULT_VARIABLE failed)
-if(failed OR NOT code MATCHES "\n[ ]*[0-9a-f]+:\t")
+# GNU objdump puts a tab after an instruction's address, llvm-objdump spaces
+# and a tab.
+if(failed OR NOT code MATCHES "\n[ ]*[0-9a-f]+:[ ]*\t")
     message(FATAL_ERROR "${OBJDUMP} could not disassemble ${PROGRAM}")
 endif()
-string(REGEX MATCHALL "[^\n]*:\t(fn?madd|fn?msub|fml[as]|vfn?m(add|sub)[a-z0-9]*|vfm(addsub|subadd)[a-z0-9]*)[ \t.][^\n]*"
+string(REGEX MATCHALL "[^\n]*:[ ]*\t(fn?madd|fn?msub|fml[as]|vfn?m(add|sub)[a-z0-9]*|vfm(addsub|subadd)[a-z0-9]*)[ \t.][^\n]*"
     fused "${code}")
 if(fused)
     list(LENGTH fused count)
