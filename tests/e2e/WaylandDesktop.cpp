@@ -159,6 +159,14 @@ void WaylandDesktop::Click(xclient::Point screen) const {
     FakeInput({"click", std::to_string(screen.x), std::to_string(screen.y)});
 }
 
+void WaylandDesktop::PressKeys(const std::vector<int>& evdevCodes) const {
+    std::vector<std::string> action{"key"};
+    for (const int code : evdevCodes) {
+        action.push_back(std::to_string(code));
+    }
+    FakeInput(action);
+}
+
 void WaylandDesktop::FakeInput(const std::vector<std::string>& action) const {
     if (!TakesOwnInput()) {
         throw std::logic_error(ProgramOf(compositor_) + " takes no input of its own here");

@@ -53,6 +53,11 @@ class WaylandDesktop {
     // the compositor has it. Needs TakesOwnInput().
     void Click(xclient::Point screen) const;
 
+    // Presses the keys (evdev codes) in order and releases them in reverse
+    // through the compositor's own input, to the window it has focused;
+    // returns once the compositor has them. Needs TakesOwnInput().
+    void PressKeys(const std::vector<int>& evdevCodes) const;
+
   private:
     // Runs kwin_fake_input with the action's words, as a client of the
     // session; throws when it fails.

@@ -14,6 +14,7 @@
 // XWayland; XWayland keeps each window's picture apart and shows none of them
 // on its root, so the field is read from the program's window itself.
 #include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
 
 #include <unistd.h>
 
@@ -288,6 +289,17 @@ class WindowManagerTest : public ::testing::TestWithParam<Manager> {
             },
             PatientTimeout, milliseconds(50));
         return last;
+    }
+
+    // Keys pressed in order and released in reverse, the way the pointer's
+    // input goes (kwin_wayland 6.7 hands generated X keys to no window).
+    void PressKeys(const std::vector<std::string>& names,
+                   const std::vector<int>& evdevCodes) const {
+        if (desktop_ && desktop_->TakesOwnInput()) {
+            desktop_->PressKeys(evdevCodes);
+        } else {
+            x_->PressKeys(names);
+        }
     }
 
     // Generated pointer input at a point of the window's inside, wherever
@@ -629,14 +641,14 @@ TEST_P(WindowManagerTest, PressTogglesTheCellUnderThePointer) {
 TEST_P(WindowManagerTest, ReturnAndKeypadEnterPressTheFocusedButton) {
     // A click on Dead gives it the focus; Tab takes it on to Alive, and back.
     Reset(control::Dead, Look::Photograph);
-    x_->PressKeys({"Tab"});
-    x_->PressKeys({"Return"});
+    PressKeys({"Tab"}, {KEY_TAB});
+    PressKeys({"Return"}, {KEY_ENTER});
     const Seen alive =
         WaitForField([](const FieldView& field) { return field.AllLook(Look::Black); });
     ASSERT_TRUE(alive.met) << "Return on Alive: " << alive.last;
     ASSERT_TRUE(SettledFrame().has_value());
-    x_->PressKeys({"Shift_L", "Tab"});
-    x_->PressKeys({"KP_Enter"});
+    PressKeys({"Shift_L", "Tab"}, {KEY_LEFTSHIFT, KEY_TAB});
+    PressKeys({"KP_Enter"}, {KEY_KPENTER});
     const Seen dead =
         WaitForField([](const FieldView& field) { return field.AllLook(Look::Photograph); });
     ASSERT_TRUE(dead.met) << "keypad Enter on Dead: " << dead.last;
