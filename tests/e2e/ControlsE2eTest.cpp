@@ -3,27 +3,25 @@
 // shows exactly the next generation, computed here apart from the program.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Life.h"
 #include "VivlingsFixture.h"
 
 namespace e2e {
 namespace {
 
+using monkey::Liveness;
+using monkey::LivenessOf;
+
 constexpr int CellCount = FieldSize * FieldSize;
 
-bool Shows(const FieldView& field, const LiveCells& expected) {
-    const auto live = LiveOf(field);
-    return live && *live == expected;
-}
-
-int CountLive(const LiveCells& live) {
-    return static_cast<int>(std::count(live.begin(), live.end(), true));
+// Every square a cell, none still being painted, and live where expected.
+bool Shows(const FieldView& field, const Liveness& expected) {
+    return field.Count(Look::Mixed) == 0 && LivenessOf(field) == expected;
 }
 
 class ControlsTest : public VivlingsTest {
@@ -31,13 +29,13 @@ class ControlsTest : public VivlingsTest {
     // Presses Step and waits for the next generation of what the field shows.
     void StepAndCheck(const std::string& when) {
         SCOPED_TRACE(when);
-        const auto before = LiveOf(ReadField());
-        ASSERT_TRUE(before.has_value());
-        const LiveCells expected = NextGeneration(*before);
+        const FieldView before = ReadField();
+        ASSERT_EQ(before.Count(Look::Mixed), 0) << Describe(before);
+        const Liveness expected = monkey::NextGeneration(LivenessOf(before));
         ClickControl(control::Step);
         const FieldWait stepped =
             WaitForField([&](const FieldView& f) { return Shows(f, expected); });
-        ASSERT_TRUE(stepped.met) << "expected " << CountLive(expected)
+        ASSERT_TRUE(stepped.met) << "expected " << expected.count()
                                  << " live cells; last seen: " << Describe(stepped.last);
     }
 
@@ -88,13 +86,14 @@ TEST_F(ControlsTest, EachControlInTurnDoesWhatItSaysAndEveryStepShowsTheNextGene
 
     // Re-Color paints the live cells in other colours of the ramp and leaves
     // which cells are live as it was.
-    const auto live = LiveOf(ReadField());
-    ASSERT_TRUE(live.has_value());
+    const FieldView recolored = ReadField();
+    ASSERT_EQ(recolored.Count(Look::Mixed), 0) << Describe(recolored);
+    const Liveness live = LivenessOf(recolored);
     const Image colours = Grab(FieldArea);
     ClickControl(control::ReColor);
     ASSERT_TRUE(WaitUntil([&] { return !(Grab(FieldArea) == colours); }))
         << "Re-Color changed no colour";
-    EXPECT_TRUE(Shows(ReadField(), *live));
+    EXPECT_TRUE(Shows(ReadField(), live));
     StepAndCheck("after Re-Color");
 
     ClickControl(control::Alive);

@@ -113,45 +113,6 @@ std::vector<Cell> FieldView::CellsLooking(Look look) const {
     return cells;
 }
 
-namespace {
-
-std::size_t LiveIndex(int x, int y) {
-    return static_cast<std::size_t>(y * FieldSize + x);
-}
-
-}  // namespace
-
-std::optional<LiveCells> LiveOf(const FieldView& field) {
-    if (field.Count(Look::Mixed) > 0) {
-        return std::nullopt;
-    }
-    LiveCells live(FieldSize * FieldSize);
-    for (int y = 0; y < FieldSize; ++y) {
-        for (int x = 0; x < FieldSize; ++x) {
-            live[LiveIndex(x, y)] = field.At({x, y}) != Look::Photograph;
-        }
-    }
-    return live;
-}
-
-LiveCells NextGeneration(const LiveCells& live) {
-    const auto wrap = [](int i) { return (i + FieldSize) % FieldSize; };
-    LiveCells next(FieldSize * FieldSize);
-    for (int y = 0; y < FieldSize; ++y) {
-        for (int x = 0; x < FieldSize; ++x) {
-            int neighbours = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    neighbours +=
-                        (dx != 0 || dy != 0) && live[LiveIndex(wrap(x + dx), wrap(y + dy))];
-                }
-            }
-            next[LiveIndex(x, y)] = neighbours == 3 || (neighbours == 2 && live[LiveIndex(x, y)]);
-        }
-    }
-    return next;
-}
-
 Point FrameOffset() {
     const char* given = std::getenv("VIVLINGS_E2E_FRAME");
     if (given == nullptr || *given == '\0') {

@@ -114,18 +114,6 @@ class FieldView {
     std::array<Look, FieldSize * FieldSize> looks_{};
 };
 
-// Which cells are live, row by row.
-using LiveCells = std::vector<bool>;
-
-// The field as the screen shows it: every square either the photograph (a
-// dead cell) or a solid colour (a live one); nothing while a square is
-// neither, not yet painted as a cell.
-std::optional<LiveCells> LiveOf(const FieldView& field);
-
-// One generation of the Game of Life on the field whose opposite edges meet,
-// computed here, apart from the program.
-LiveCells NextGeneration(const LiveCells& live);
-
 // The screen positions a shaken window passes through, from its start: five
 // passes, each of steps of 10 down to 1 pixels, each step moving it down,
 // right, up and left, one move at a time.
