@@ -25,12 +25,16 @@
 
 #include "BmpReader.h"
 #include "ChildProcess.h"
+#include "Life.h"
 #include "Poll.h"
 #include "Vivlings.h"
 
 namespace {
 
 using namespace e2e;
+using monkey::Liveness;
+using monkey::LivenessOf;
+using monkey::NextGeneration;
 using xclient::MouseButton;
 using xclient::WindowId;
 using xclient::XClient;
@@ -82,16 +86,16 @@ class Window {
                          deadPicture_);
     }
     // The field once two reads a moment apart agree.
-    LiveCells Settled() const {
-        std::optional<LiveCells> last = LiveOf(Read());
+    Liveness Settled() const {
+        FieldView last = Read();
         WaitUntil([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            const auto now = LiveOf(Read());
-            const bool same = now && last && *now == *last;
+            const FieldView now = Read();
+            const bool same = now == last && now.Count(Look::Mixed) == 0;
             last = now;
             return same;
         });
-        return last.value_or(LiveCells{});
+        return LivenessOf(last);
     }
 
   private:
@@ -102,10 +106,10 @@ class Window {
 
 // Which generation of `start` the field is, up to `most`; -1 when none is,
 // or when the field is one that repeats (then no count holds).
-int GenerationOf(const LiveCells& field, LiveCells start, int most) {
+int GenerationOf(const Liveness& field, Liveness start, int most) {
     for (int generation = 0; generation <= most; ++generation) {
         if (start == field) {
-            const LiveCells two = NextGeneration(NextGeneration(start));
+            const Liveness two = NextGeneration(NextGeneration(start));
             return two == field ? -1 : generation;
         }
         start = NextGeneration(start);
@@ -142,13 +146,13 @@ int Probe(const Options& options) {
         for (const Cell cell : pentomino) {
             form.Press(CellCenter(cell));
         }
-        const LiveCells start = form.Settled();
+        const Liveness start = form.Settled();
         const auto started = Clock::now();
         form.Press(control::Run.Center());
         std::this_thread::sleep_for(std::chrono::milliseconds(options.runMs));
         form.Press(control::Stop.Center());
         const auto stopped = Clock::now();
-        const LiveCells field = form.Settled();
+        const Liveness field = form.Settled();
         const double ms = std::chrono::duration<double, std::milli>(stopped - started).count();
         const int generations = GenerationOf(field, start, 20000);
         if (generations < 0) {
