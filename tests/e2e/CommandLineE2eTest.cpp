@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Poll.h"
 #include "TempFile.h"
 #include "VivlingsFixture.h"
 
@@ -60,8 +61,10 @@ TEST_P(CommandLineTest, ArgumentsChangeNothing) {
     EXPECT_EQ(windowRect_,
               (Rect{DesignedInside().x, DesignedInside().y, ClientWidth, ClientHeight}));
     // Laid out left to right (the slider's 0 under "Fast"), in the window's
-    // own style and font.
-    EXPECT_TRUE(Grab(Controls) == plain) << "the controls look different";
+    // own style and font, once the window just started has drawn itself
+    // (under Wine its first frames may still be coming when it shows).
+    EXPECT_TRUE(WaitUntil([&] { return Grab(Controls) == plain; }))
+        << "the controls look different";
 }
 
 INSTANTIATE_TEST_SUITE_P(
